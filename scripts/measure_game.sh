@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Measures Hallway Breakout as a player runs it (a report, not a test): start-up time to
+# the first frame, the CPU use of every thread while the game waits at the prompt, the
+# time from a key press to the frame that shows it (20 keys), and the peak memory. Runs
+# the release build on a private Xvfb display and leaves a picture of the game in
+# docs/hallway.png.
+#   usage: scripts/measure_game.sh [idle seconds, at least 10]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-10}
+if awk -v s="$seconds" 'BEGIN { exit !(s < 10) }'; then seconds=10; fi
+
+build=build/measure
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target hallway game_measure -j2 >/dev/null
+
+display_number=$((500 + RANDOM % 300))
+while [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ]; do
+  display_number=$((display_number + 1))
+done
+Xvfb ":$display_number" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+work=$(mktemp -d)
+trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+export DISPLAY=":$display_number"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) before the run"
+"$build/tests/game/game_measure" "$build/hallway" "$seconds" "$work/game.ppm"
+mkdir -p docs
+convert "$work/game.ppm" docs/hallway.png && echo "picture: docs/hallway.png"
+echo "targets: runtime threads <= 1 % of a core at the prompt; key to frame median <= 30 ms,"
+echo "worst <= 50 ms; intro frame <= 100 ms after the calendar-second wait; VmHWM <= 60 MB"
