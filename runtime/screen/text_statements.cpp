@@ -4,6 +4,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/frame/frame.h"
+#include "runtime/memory/real_memory.h"
 #include "runtime/screen/screen.h"
 
 // ---- CLS ---------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/frame/frame.h"
+#include "runtime/memory/real_memory.h"
 #include "runtime/values/string_storage.h"
 
 StringStats string_stats;

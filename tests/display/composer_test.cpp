@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "runtime/frame/display_internal.h"
+#include "runtime/frame/display/display_internal.h"
 #include "runtime/frame/frame.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"

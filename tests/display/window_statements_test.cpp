@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/display_internal.h"
+#include "runtime/frame/display/display_internal.h"
 #include "runtime/frame/frame.h"
 
 namespace {

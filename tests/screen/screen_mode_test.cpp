@@ -8,6 +8,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/frame/frame.h"
+#include "runtime/memory/real_memory.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/screen_text.h"
 

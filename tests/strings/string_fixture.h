@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/frame/frame.h"
+#include "runtime/memory/real_memory.h"
 #include "runtime/values/string_storage.h"
 #include "runtime/values/values.h"
 

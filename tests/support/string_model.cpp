@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "runtime/frame/frame.h"
+#include "runtime/memory/real_memory.h"
 #include "runtime/values/string_storage.h"
 
 namespace {

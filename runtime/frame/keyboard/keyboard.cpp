@@ -1,10 +1,10 @@
-// Key events: the window layer's keyboard callbacks, the press and release of one key
-// code fed to its five consumers (key-down list, key-hit queue, BIOS keyboard buffer, port
+// Key events: keys from the window back-end, the press and release of one key code fed to
+// its five consumers (key-down list, key-hit queue, BIOS keyboard buffer, port
 // 60h, ON KEY table), the process keys (Pause, Break, Alt+Enter), the BIOS shift flags and
 // the host's lock keys.
-#include <GL/freeglut.h>
 
-#include "runtime/frame/keyboard_internal.h"
+#include "runtime/frame/keyboard/keyboard_internal.h"
+#include "runtime/frame/window_backend/window_backend.h"
 #include "runtime/platform/platform.h"
 
 namespace {
@@ -202,13 +202,13 @@ void key_release(int32_t code) { key_release_event(code); }
 
 void glut_key_ascii(int c, int press, int modifiers) {
   ProducerTurn turn;
-  if (modifiers & GLUT_ACTIVE_CTRL) {
+  if (modifiers & BACKEND_MOD_CTRL) {
     // Ctrl+letter arrives as its control code; Enter, Backspace and Tab arrive as
     // themselves (10 on hosts that report Ctrl+Enter as a line feed).
     if (c == 10)
       c = 13;
     else if (c >= 1 && c <= 26 && c != 8 && c != 9 && c != 13)
-      c += (modifiers & GLUT_ACTIVE_SHIFT) ? 64 : 96;
+      c += (modifiers & BACKEND_MOD_SHIFT) ? 64 : 96;
   }
   if (c == 127) c = KEY_DELETE;
   if (press)
@@ -217,63 +217,6 @@ void glut_key_ascii(int c, int press, int modifiers) {
     // The release belongs to the key, whatever character the modifiers now make of it.
     key_release_event(key_down_same_key(c));
 }
-
-void glut_key_special(int key, int press) {
-  KeyCode k;
-  if (key >= GLUT_KEY_F1 && key <= GLUT_KEY_F10) {
-    k = 0x3B00 + (key - GLUT_KEY_F1) * 0x100;
-  } else {
-    switch (key) {
-      case GLUT_KEY_F11: k = 0x8500; break;
-      case GLUT_KEY_F12: k = 0x8600; break;
-      case GLUT_KEY_LEFT: k = 0x4B00; break;
-      case GLUT_KEY_UP: k = 0x4800; break;
-      case GLUT_KEY_RIGHT: k = 0x4D00; break;
-      case GLUT_KEY_DOWN: k = 0x5000; break;
-      case GLUT_KEY_PAGE_UP: k = 0x4900; break;
-      case GLUT_KEY_PAGE_DOWN: k = 0x5100; break;
-      case GLUT_KEY_HOME: k = 0x4700; break;
-      case GLUT_KEY_END: k = 0x4F00; break;
-      case GLUT_KEY_INSERT: k = KEY_INSERT; break;
-      case GLUT_KEY_DELETE: k = KEY_DELETE; break;
-      case GLUT_KEY_SHIFT_L: k = KEY_LEFT_SHIFT; break;
-      case GLUT_KEY_SHIFT_R: k = KEY_RIGHT_SHIFT; break;
-      case GLUT_KEY_CTRL_L: k = KEY_LEFT_CTRL; break;
-      case GLUT_KEY_CTRL_R: k = KEY_RIGHT_CTRL; break;
-      case GLUT_KEY_ALT_L: k = KEY_LEFT_ALT; break;
-      case GLUT_KEY_ALT_R: k = KEY_RIGHT_ALT; break;
-      default: return;
-    }
-  }
-  if (press)
-    key_press_event(k);
-  else
-    key_release_event(k);
-}
-
-// Held keys repeat as presses alone (the window system would otherwise put a release before
-// every repeat). Switched on with the first key, on the window thread, before any repeat.
-namespace {
-void key_repeat_setup() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  platform_key_repeat_presses_only();
-}
-}  // namespace
-
-void on_glut_keyboard(unsigned char key, int, int) {
-  key_repeat_setup();
-  glut_key_ascii(key & 0xFF, 1, glutGetModifiers());
-}
-void on_glut_keyboard_up(unsigned char key, int, int) {
-  glut_key_ascii(key & 0xFF, 0, glutGetModifiers());
-}
-void on_glut_special(int key, int, int) {
-  key_repeat_setup();
-  glut_key_special(key, 1);
-}
-void on_glut_special_up(int key, int, int) { glut_key_special(key, 0); }
 
 // ---- start-up and the host's lock keys -------------------------------------------------------
 

@@ -5,7 +5,7 @@
 #include <climits>
 #include <new>
 
-#include "runtime/frame/display_internal.h"
+#include "runtime/frame/display/display_internal.h"
 #include "runtime/platform/platform.h"
 
 FrameRing frame_ring;

@@ -1,20 +1,13 @@
 // Window statements and the reshape callback: resizing and stretching, full screen, the
 // title, showing and hiding. Program-thread statements only record requests; every
 // window-system call is made on the window thread (the presenter and the 8 ms timer).
-#include <GL/freeglut.h>
-
 #include <cstring>
 #include <new>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/display_internal.h"
+#include "runtime/frame/display/display_internal.h"
+#include "runtime/frame/window_backend/window_backend.h"
 #include "runtime/platform/platform.h"
-
-// Mouse callbacks of the input-device layer.
-void on_glut_mouse(int button, int state, int x, int y);
-void on_glut_motion(int x, int y);
-void on_glut_passive_motion(int x, int y);
-void on_glut_wheel(int wheel, int direction, int x, int y);
 
 WindowState window_state;
 
@@ -25,31 +18,9 @@ char *window_title = nullptr;
 bool error_pending() { return pending_error.load() != 0; }
 }  // namespace
 
-// A window that becomes visible again has lost its contents: draw the newest frame again.
-static void on_glut_window_status(int state) {
-  if (state != GLUT_HIDDEN) window_state.force_redraw = 1;
-}
+void display_contents_lost() { window_state.force_redraw = 1; }
 
-void display_register_callbacks() {
-  glutDisplayFunc(on_glut_display);
-  // The timer is not tied to a window: it re-arms itself, so it is started only once
-  // (full-screen switches register the other callbacks again).
-  static bool timer_started = false;
-  if (!timer_started) {
-    timer_started = true;
-    glutTimerFunc(8, on_glut_timer, 0);
-  }
-  glutKeyboardFunc(on_glut_keyboard);
-  glutKeyboardUpFunc(on_glut_keyboard_up);
-  glutSpecialFunc(on_glut_special);
-  glutSpecialUpFunc(on_glut_special_up);
-  glutMouseFunc(on_glut_mouse);
-  glutMotionFunc(on_glut_motion);
-  glutPassiveMotionFunc(on_glut_passive_motion);
-  glutReshapeFunc(on_glut_reshape);
-  glutMouseWheelFunc(on_glut_wheel);
-  glutWindowStatusFunc(on_glut_window_status);
-}
+void display_register_callbacks() { backend_register_callbacks(); }
 
 void on_glut_reshape(int width, int height) {
   WindowState &ws = window_state;
@@ -85,7 +56,7 @@ static void take_pending_title() {
   if (t == nullptr) return;
   delete[] window_title;
   window_title = t;
-  if (rt_control.window_created.load() != 0) glutSetWindowTitle(window_title);
+  if (rt_control.window_created.load() != 0) backend_set_title(window_title);
 }
 
 const char *window_title_text() {
@@ -97,9 +68,9 @@ void window_apply_requests() {
   take_pending_title();
   int32_t request = window_state.visibility_request.exchange(0);
   if (request == 1)
-    glutShowWindow();
+    backend_show_window();
   else if (request == 2)
-    glutHideWindow();
+    backend_hide_window();
 }
 
 // ---- showing and hiding -------------------------------------------------------------------

@@ -1,17 +1,17 @@
 // Process start-up on the window thread: every runtime table is prepared in a fixed order
 // before the program thread starts, because the program's first statement may touch any
 // of them. Then the three worker threads start and the window thread becomes the window
-// system's event loop (window.cpp).
+// system's event loop (window_start.cpp).
 #include <cstdio>
 #include <cstring>
 
 #include "runtime/frame/frame.h"
+#include "runtime/memory/real_memory.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
 #include "runtime/values/values.h"
 
 RuntimeControl rt_control;
-uint8_t real_memory[REAL_MEMORY_SIZE];
 void (*program_main_module)() = nullptr;
 std::atomic<int32_t> mainloop_running{0};
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/keyboard_internal.h"
+#include "runtime/frame/keyboard/keyboard_internal.h"
 #include "runtime/screen/screen.h"
 
 namespace {

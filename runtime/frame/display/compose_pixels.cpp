@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/frame/display_internal.h"
+#include "runtime/frame/display/display_internal.h"
 
 namespace {
 struct PaletteShadow {

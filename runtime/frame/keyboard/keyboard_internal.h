@@ -1,5 +1,5 @@
 // Internals shared by the keyboard's files (events, buffers, ON KEY). Other folders use
-// frame.h only.
+// keyboard.h (through frame.h) only.
 //
 // Threads: key events are produced on the window thread and, for the lock keys, on the
 // main-loop thread; the program thread consumes them. The two producers take turns through
@@ -11,24 +11,7 @@
 #include <cstdint>
 
 #include "runtime/frame/frame.h"
-
-// ---- BIOS data area in the emulated memory --------------------------------------------
-constexpr uint32_t BIOS_SHIFT_FLAGS = 0x417;    // right/left Shift, Ctrl, Alt, locks, Insert
-constexpr uint32_t BIOS_SHIFT_FLAGS_2 = 0x418;  // left Ctrl/Alt, SysRq, Pause, Scroll, Insert
-constexpr uint32_t BIOS_KEY_HEAD = 0x41A;       // offsets relative to 400h
-constexpr uint32_t BIOS_KEY_TAIL = 0x41C;
-constexpr uint32_t BIOS_KEY_BUFFER_START = 0x1E;  // 16 two-byte slots at 41Eh-43Dh
-constexpr uint32_t BIOS_KEY_BUFFER_END = 0x3E;
-constexpr uint32_t BIOS_KEYBOARD_FLAGS_3 = 0x496;  // right Ctrl/Alt
-constexpr uint32_t BIOS_TICK_COUNT = 0x46C;
-
-// Byte access to the emulated memory for fields that other threads read or write.
-inline uint8_t real_byte_load(uint32_t address) {
-  return std::atomic_ref<uint8_t>(real_memory[address]).load(std::memory_order_acquire);
-}
-inline void real_byte_store(uint32_t address, uint8_t value) {
-  std::atomic_ref<uint8_t>(real_memory[address]).store(value, std::memory_order_release);
-}
+#include "runtime/memory/real_memory.h"
 
 // ---- producers --------------------------------------------------------------------------
 void key_producer_enter();

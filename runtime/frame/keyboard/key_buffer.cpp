@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/keyboard_internal.h"
+#include "runtime/frame/keyboard/keyboard_internal.h"
 #include "runtime/platform/platform.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // the intercepted memcmp/memcpy, because the race with the drawing thread is intended.
 #include <cstring>
 
-#include "runtime/frame/display_internal.h"
+#include "runtime/frame/display/display_internal.h"
 #include "runtime/screen/screen.h"
 
 #if defined(__SANITIZE_THREAD__)

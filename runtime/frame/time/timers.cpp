@@ -6,7 +6,7 @@
 #include <new>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/keyboard_internal.h"
+#include "runtime/frame/keyboard/keyboard_internal.h"
 #include "runtime/platform/platform.h"
 
 TimerSlot *timer_table = nullptr;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/frame/display_internal.h"
+#include "runtime/frame/display/display_internal.h"
 #include "runtime/screen/screen.h"
 
 namespace {

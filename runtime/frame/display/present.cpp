@@ -2,21 +2,15 @@
 // the ring, keeps the window sized to it, carries out full-screen switches and draws the
 // frame with OpenGL: unscaled with glDrawPixels, or scaled as one textured quad (with black
 // bars when full screen keeps square pixels). It does nothing while no new frame exists
-// and the window was not reshaped.
-#include <GL/freeglut.h>
-#include <GL/gl.h>
-#include <GL/glu.h>
-
-#include <cstdio>
+// and the window was not reshaped. The drawing itself is the window back-end's.
 #include <cstdlib>
 
-#include "runtime/frame/display_internal.h"
+#include "runtime/frame/display/display_internal.h"
+#include "runtime/frame/window_backend/window_backend.h"
 
 MouseMapping mouse_mapping;
 
 namespace {
-
-constexpr GLuint FRAME_TEXTURE = 0xFFFFFFFFu;
 
 void mark_displayed_before_newest() {
   int s = frame_ring.ring_oldest.load();
@@ -42,8 +36,8 @@ bool size_window_to_frame(int32_t w, int32_t h) {
       window_aspect == frame_aspect) {
     if ((ws.window_width != w || ws.window_height != h) &&
         (ws.resize_locked.load() != 0 || frame_size_changed)) {
-      glutReshapeWindow(w, h);
-      glutPostRedisplay();
+      backend_reshape_window(w, h);
+      backend_post_redisplay();
       ws.reshape_pending = 1;
       return false;
     }
@@ -69,25 +63,21 @@ bool size_window_to_frame(int32_t w, int32_t h) {
   if (nh < 1) nh = 1;
   ws.kept_aspect = static_cast<float>(nw) / static_cast<float>(nh);
   ws.reshape_pending = 1;
-  glutReshapeWindow(nw, nh);
-  glutPostRedisplay();
+  backend_reshape_window(nw, nh);
+  backend_post_redisplay();
   return true;
 }
 
 bool enter_game_mode(int32_t width, int32_t height, int32_t request) {
   WindowState &ws = window_state;
-  char mode_text[48];
-  std::snprintf(mode_text, sizeof mode_text, "%dx%d:32", static_cast<int>(width),
-                static_cast<int>(height));
-  glutGameModeString(mode_text);
-  if (!glutGameModeGet(GLUT_GAME_MODE_POSSIBLE)) return false;
+  if (!backend_game_mode_possible(width, height)) return false;
   if (ws.fullscreen_mode.load() == 0) {
-    ws.saved_window = glutGetWindow();
+    ws.saved_window = backend_current_window();
     ws.saved_width = ws.window_width;
     ws.saved_height = ws.window_height;
   }
-  if (glutEnterGameMode() == 0) {
-    if (ws.saved_window != 0) glutSetWindow(ws.saved_window);
+  if (!backend_enter_game_mode()) {
+    if (ws.saved_window != 0) backend_set_current_window(ws.saved_window);
     return false;
   }
   ws.fullscreen_width = width;
@@ -104,8 +94,8 @@ bool switch_full_screen(int32_t w, int32_t h) {
   const int32_t request = ws.fullscreen_request.load();
   if (request == 0) {
     if (ws.fullscreen_mode.load() != 0) {
-      glutLeaveGameMode();
-      if (ws.saved_window != 0) glutSetWindow(ws.saved_window);
+      backend_leave_game_mode();
+      if (ws.saved_window != 0) backend_set_current_window(ws.saved_window);
       display_register_callbacks();
       // The game-mode window's reshapes changed the remembered client size; the window
       // we return to still has its own.
@@ -115,11 +105,11 @@ bool switch_full_screen(int32_t w, int32_t h) {
     ws.fullscreen_request = -1;
     ws.fullscreen_mode = 0;
     ws.force_redraw = 1;
-    glutPostRedisplay();
+    backend_post_redisplay();
     return false;
   }
   if (enter_game_mode(w, h, request)) return false;
-  if (enter_game_mode(glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT), request))
+  if (enter_game_mode(backend_screen_width(), backend_screen_height(), request))
     return false;
   // No full-screen mode at either size: the window stays as it is.
   ws.fullscreen_mode = 0;
@@ -129,15 +119,7 @@ bool switch_full_screen(int32_t w, int32_t h) {
 
 void draw_unscaled(const uint32_t *pixels, int32_t w, int32_t h) {
   const WindowState &ws = window_state;
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glViewport(0, 0, ws.window_width, ws.window_height);
-  glOrtho(0, ws.window_width, ws.window_height, 0, -1, 1);
-  glRasterPos2f(0, 0);
-  glPixelZoom(1, -1);
-  glDrawPixels(w, h, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+  backend_draw_unscaled(pixels, w, h, ws.window_width, ws.window_height);
   mouse_mapping.offset_x = 0;
   mouse_mapping.offset_y = 0;
   mouse_mapping.scale_x = 1.0f;
@@ -153,22 +135,6 @@ void draw_scaled(const uint32_t *pixels, int32_t w, int32_t h) {
   const int32_t H = windowed ? ws.window_height : ws.fullscreen_height;
   const bool smooth = windowed ? ws.resize_stretch.load() == 2 : ws.fullscreen_smooth.load() != 0;
 
-  glBindTexture(GL_TEXTURE_2D, FRAME_TEXTURE);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluOrtho2D(0, W, 0, H);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glScalef(1, -1, 1);
-  glTranslatef(0, static_cast<GLfloat>(-H), 0);
-  if (windowed) glViewport(0, 0, W, H);
-  glEnable(GL_TEXTURE_2D);
-  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, smooth ? GL_LINEAR : GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-
   // Target area: the whole window or screen, or centred with bars for square pixels.
   int32_t x0 = 0, y0 = 0, dw = W, dh = H;
   const float frame_aspect = static_cast<float>(w) / static_cast<float>(h);
@@ -183,31 +149,7 @@ void draw_scaled(const uint32_t *pixels, int32_t w, int32_t h) {
       y0 = (H - dh) / 2;
     }
   }
-  const GLfloat l = static_cast<GLfloat>(x0), t = static_cast<GLfloat>(y0);
-  const GLfloat r = static_cast<GLfloat>(x0 + dw), b = static_cast<GLfloat>(y0 + dh);
-  glBegin(GL_QUADS);
-  glTexCoord2f(0, 0); glVertex2f(l, t);
-  glTexCoord2f(1, 0); glVertex2f(r, t);
-  glTexCoord2f(1, 1); glVertex2f(r, b);
-  glTexCoord2f(0, 1); glVertex2f(l, b);
-  glEnd();
-  if (bars) {  // black modulates the bound texture to black
-    glBegin(GL_QUADS);
-    glColor3f(0, 0, 0);
-    if (x0 > 0) {
-      const GLfloat right_edge = static_cast<GLfloat>(W), bottom = static_cast<GLfloat>(H);
-      glVertex2f(0, 0); glVertex2f(l, 0); glVertex2f(l, bottom); glVertex2f(0, bottom);
-      glVertex2f(r, 0); glVertex2f(right_edge, 0); glVertex2f(right_edge, bottom);
-      glVertex2f(r, bottom);
-    } else {
-      const GLfloat right_edge = static_cast<GLfloat>(W), bottom = static_cast<GLfloat>(H);
-      glVertex2f(0, 0); glVertex2f(right_edge, 0); glVertex2f(right_edge, t); glVertex2f(0, t);
-      glVertex2f(0, b); glVertex2f(right_edge, b); glVertex2f(right_edge, bottom);
-      glVertex2f(0, bottom);
-    }
-    glEnd();
-    glColor3f(1, 1, 1);
-  }
+  backend_draw_scaled(pixels, w, h, ScaledDraw{W, H, x0, y0, dw, dh, bars, smooth, windowed});
   mouse_mapping.offset_x = -x0;
   mouse_mapping.offset_y = -y0;
   mouse_mapping.scale_x = static_cast<float>(w) / static_cast<float>(dw > 0 ? dw : 1);
@@ -260,14 +202,7 @@ void on_glut_display() {
 
   // 5-6. Draw.
   slot.shown = 1;
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_ALPHA_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_COLOR_MATERIAL);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_LIGHTING);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glClear(GL_DEPTH_BUFFER_BIT);
+  backend_begin_frame();
   if (ws.fullscreen_mode.load() == 0 && ws.resize_stretch.load() == 0)
     draw_unscaled(pixels, w, h);
   else
@@ -275,7 +210,7 @@ void on_glut_display() {
 
   // 7. Superseded frames may now be recycled.
   mark_displayed_before_newest();
-  if ((rt_control.paused.load() & 1) == 0) glutSwapBuffers();
+  if ((rt_control.paused.load() & 1) == 0) backend_swap_buffers();
   // A software renderer may still draw the first picture after a reshape into a back
   // buffer of the old size (shifted in the window); an unchanged frame would then stay
   // wrong, so the first drawing at a new window size is repeated at the next tick.
@@ -301,7 +236,7 @@ static bool presentation_due() {
 void on_frame_ready() {
   if (rt_control.window_created.load() != 0 && presentation_due()) {
     redisplay_from_timer = true;
-    glutPostRedisplay();
+    backend_post_redisplay();
   }
 }
 
@@ -311,7 +246,7 @@ void on_glut_timer(int value) {
   // something to present (or when the window system asks for it).
   if (presentation_due()) {
     redisplay_from_timer = true;
-    glutPostRedisplay();
+    backend_post_redisplay();
   }
-  glutTimerFunc(8, on_glut_timer, value);
+  backend_timer(8, value);
 }

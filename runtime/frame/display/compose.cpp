@@ -2,7 +2,7 @@
 // visible changed, and the statements that choose automatic or manual presentation.
 // frame_compose runs on one thread at a time: the main-loop thread while autodisplay is on,
 // the program thread in manual mode; the autodisplay -1 hand-over switches between them.
-#include "runtime/frame/display_internal.h"
+#include "runtime/frame/display/display_internal.h"
 #include "runtime/platform/platform.h"
 
 std::atomic<int32_t> prev_frame_valid{0};

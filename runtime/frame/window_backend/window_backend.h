@@ -1,0 +1,57 @@
+// The window back-end: every freeglut and OpenGL call of the runtime is made behind these
+// functions, all on the window thread. The rest of the frame sees one window, redisplay
+// requests, an 8 ms tick, key and mouse callbacks, full-screen (game) mode and two ways
+// of drawing a 32-bit frame. Another window system would replace this folder alone.
+#pragma once
+#include <cstdint>
+
+// ---- the window --------------------------------------------------------------------------
+// Creates the double-buffered RGBA window with a depth buffer at width x height, with the
+// program's name (the window system gets nothing else of the command line) and title.
+void backend_window_create(char *program_name, const char *title, int width, int height);
+// Runs the window system's event loop; returns only when its last window is gone.
+void backend_event_loop();
+// Registers every frame callback on the current window (display, keys, mouse, reshape,
+// visibility); the tick is started once, with the first registration.
+void backend_register_callbacks();
+void backend_set_title(const char *title);
+void backend_show_window();
+void backend_hide_window();
+void backend_reshape_window(int width, int height);
+void backend_post_redisplay();
+// Calls on_glut_timer(value) after ms milliseconds, once.
+void backend_timer(int ms, int value);
+int backend_screen_width();
+int backend_screen_height();
+
+// ---- full screen ----------------------------------------------------------------------------
+// The window that is current (0 when none), and making a window current again.
+int backend_current_window();
+void backend_set_current_window(int window);
+// Chooses full-screen mode at width x height with 32-bit colour; false when the display
+// cannot show it. Entering it then fails (false) only when the switch itself fails.
+bool backend_game_mode_possible(int width, int height);
+bool backend_enter_game_mode();
+void backend_leave_game_mode();
+
+// ---- drawing a frame ----------------------------------------------------------------------
+// Resets the fixed-function state the frame drawing relies on and clears the buffers.
+void backend_begin_frame();
+// Draws pixels (w x h 0xAARRGGBB, rows from the top) one to one at the window's top left.
+void backend_draw_unscaled(const uint32_t *pixels, int32_t w, int32_t h, int32_t window_width,
+                           int32_t window_height);
+// Draws pixels as one textured quad into the rectangle (x0, y0, dw, dh) of an area of
+// area_width x area_height, with black bars around it when bars is set; smooth chooses
+// linear magnification. set_viewport makes the viewport the whole area (a window; the
+// full-screen mode keeps its own).
+struct ScaledDraw {
+  int32_t area_width, area_height;
+  int32_t x0, y0, dw, dh;
+  bool bars, smooth, set_viewport;
+};
+void backend_draw_scaled(const uint32_t *pixels, int32_t w, int32_t h, const ScaledDraw &draw);
+void backend_swap_buffers();
+
+// ---- keys ---------------------------------------------------------------------------------
+// Modifier bits as the keyboard callbacks pass them to glut_key_ascii.
+constexpr int BACKEND_MOD_SHIFT = 1, BACKEND_MOD_CTRL = 2, BACKEND_MOD_ALT = 4;
