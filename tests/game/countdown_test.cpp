@@ -150,11 +150,13 @@ TEST_F(GameCountdown, AtStartUpTheClockShowsNineMinutesAndNearlySixtySeconds) {
 }
 
 // Four times as fast, a whole minute passes in fifteen real seconds and its last half second
-// in an eighth of one: captures run back to back until some have fallen in that half second.
+// in an eighth of one, less than a capture may take in a sanitizer build. So each capture is
+// timed: from the clock last read, the next one is aimed at a quarter second (fake) below the
+// next whole minute, after a fresh reading shortly before to keep the aim true. A miss (a
+// loaded machine) tries the next minute.
 TEST_F(GameCountdown, JustBelowAWholeMinuteTheClockShowsTheLowerMinute) {
   ASSERT_NO_FATAL_FAILURE(start("4"));
   Reading r;
-  double caught_minute = 0;  // the whole minute a capture was caught just below
   bool seen = false;
   for (;;) {
     if (!next_reading(&r)) {
@@ -167,10 +169,17 @@ TEST_F(GameCountdown, JustBelowAWholeMinuteTheClockShowsTheLowerMinute) {
     const double left = r.clock.left();
     if (just_below_whole_minute(left) && left < LIMIT_S - 30) {
       near_whole_minute.push_back(r.clock.text);
-      caught_minute = std::ceil(left / 60) * 60;
+      break;
     }
-    if (caught_minute > 0 && left < caught_minute - 0.6) break;
     ASSERT_GT(left, LIMIT_S - 240) << "no capture within half a second below a whole minute";
+    // The next whole minute below the time left, and the real moment to aim at.
+    const double minute = (std::ceil(left / 60) - 1) * 60;
+    const double wait_s = (left - (minute - 0.25)) / speed;
+    const double resync_s = 0.5;  // a fresh reading this long before the aimed capture
+    const int64_t wake_us =
+        r.before_us + int64_t((wait_s > resync_s + 0.5 ? wait_s - resync_s : wait_s) * 1e6);
+    const int64_t now_us = monotonic_us();
+    if (wake_us > now_us) usleep(useconds_t(wake_us - now_us));
   }
   RecordProperty("clock_texts", ::testing::PrintToString(near_whole_minute));
   ASSERT_TRUE(run.close_window());
