@@ -1,7 +1,7 @@
 // The countdown's text where minutes and seconds change over: at start-up (ten whole minutes
 // less the moment since the key press) and just below a whole minute later on. The game runs
 // under libfaketime: slowed down, so the first half second after the key press lasts long
-// enough to be captured several times, or sped up, so a whole minute comes round quickly.
+// enough to be captured several times, or sped up, so a whole minute comes round sooner.
 // Every capture is read as minutes and seconds and held against the time actually left,
 // known from the fake clock's rate and the moment the key that started the countdown was sent.
 #include <gtest/gtest.h>
@@ -149,13 +149,14 @@ TEST_F(GameCountdown, AtStartUpTheClockShowsNineMinutesAndNearlySixtySeconds) {
   EXPECT_EQ(run.wait_exit(10000), 0);
 }
 
-// Four times as fast, a whole minute passes in fifteen real seconds and its last half second
-// in an eighth of one, less than a capture may take in a sanitizer build. So each capture is
-// timed: from the clock last read, the next one is aimed at a quarter second (fake) below the
-// next whole minute, after a fresh reading shortly before to keep the aim true. A miss (a
-// loaded machine) tries the next minute.
+// Twice as fast, a whole minute passes in thirty real seconds and its last half second in a
+// quarter of one, not much more than a capture takes in a sanitizer build. So the capture is
+// timed: from the clock last read, it is aimed at 0.15 seconds (fake) below the next whole
+// minute, after a fresh reading shortly before to keep the aim true. Early is better than
+// late: a capture still above the minute is simply followed by another. A miss (a loaded
+// machine) tries the next minute.
 TEST_F(GameCountdown, JustBelowAWholeMinuteTheClockShowsTheLowerMinute) {
-  ASSERT_NO_FATAL_FAILURE(start("4"));
+  ASSERT_NO_FATAL_FAILURE(start("2"));
   Reading r;
   bool seen = false;
   for (;;) {
@@ -172,10 +173,10 @@ TEST_F(GameCountdown, JustBelowAWholeMinuteTheClockShowsTheLowerMinute) {
       break;
     }
     ASSERT_GT(left, LIMIT_S - 240) << "no capture within half a second below a whole minute";
-    // The next whole minute below the time left, and the real moment to aim at.
-    const double minute = (std::ceil(left / 60) - 1) * 60;
-    const double wait_s = (left - (minute - 0.25)) / speed;
-    const double resync_s = 0.5;  // a fresh reading this long before the aimed capture
+    // The next whole minute at or below the time left, and the real moment to aim at.
+    const double minute = std::floor(left / 60) * 60;
+    const double wait_s = (left - (minute - 0.15)) / speed;
+    const double resync_s = 1.5;  // a fresh reading this long before the aimed capture
     const int64_t wake_us =
         r.before_us + int64_t((wait_s > resync_s + 0.5 ? wait_s - resync_s : wait_s) * 1e6);
     const int64_t now_us = monotonic_us();
