@@ -311,8 +311,8 @@ DO
             typed = UCASE$(typed + CHR$(key_code))
     END SELECT
     IF deadline - TIMER(.001) > time_limit + 1 THEN deadline = deadline - 86400
-    remaining = deadline - TIMER(.001)
-    clock_minutes = remaining \ 60
+    remaining = INT((deadline - TIMER(.001)) * 1000 + .5) / 1000
+    clock_minutes = INT(remaining / 60)
     clock_seconds = remaining - clock_minutes * 60
     LOCATE 2, 32: PRINT USING " ###:##.###"; clock_minutes; clock_seconds
     IF remaining <= 0 THEN GOTO timeout_ending

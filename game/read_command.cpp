@@ -3,6 +3,8 @@
 // Every pass restores the screen saved at entry, redraws the typed line and the clock, and
 // presents the frame by hand, at most 30 times a second. When the time has run out it shows
 // the time-out ending and ends the program.
+#include <cmath>
+
 #include "game/basic.h"
 #include "game/program.h"
 
@@ -72,10 +74,15 @@ BasicString *read_command() {
                  truth((long double)deadline - rt_timer(0.001, 1) > time_limit + 1.0L))) {
       STATEMENT(313, "deadline = deadline - 86400", deadline = deadline - SECONDS_PER_DAY);
     }
-    STATEMENT(314, "remaining = deadline - TIMER(.001)",
-              remaining = (long double)deadline - rt_timer(0.001, 1));
-    STATEMENT(315, "clock_minutes = remaining \\ 60",
-              clock_minutes = float(rt_round_float(remaining) / 60));
+    // TIMER counts whole milliseconds, but the DOUBLE deadline carries a rounding step:
+    // back on whole milliseconds, a whole minute left is exactly that, and its seconds
+    // cannot round up to 60 in SINGLE. The minutes are the whole minutes left (INT, where
+    // integer division would round 539.7 up to 540 first and leave negative seconds).
+    STATEMENT(314, "remaining = INT((deadline - TIMER(.001)) * 1000 + .5) / 1000",
+              remaining =
+                  std::floor(((long double)deadline - rt_timer(0.001, 1)) * 1000 + 0.5L) / 1000);
+    STATEMENT(315, "clock_minutes = INT(remaining / 60)",
+              clock_minutes = float(std::floor(remaining / 60)));
     STATEMENT(316, "clock_seconds = remaining - clock_minutes * 60",
               clock_seconds = float(remaining - (long double)clock_minutes * 60));
     STATEMENT(317, "LOCATE 2, 32", rt_locate(2, 32, 0, 0, 0, 3));
