@@ -22,6 +22,9 @@ TEST(MouseMapArithmetic, CoordinatesThroughOffsetScaleAndLimit) {
       {719, -80, 1.0f, 639, 639},  {800, -80, 1.0f, 639, 639},
       // a window half the frame's size: its last pixel reaches the frame's last two
       {319, 0, 2.0f, 639, 638},    {320, 0, 2.0f, 639, 639},
+      // 640 frame pixels over 1000 window pixels: the scale is single precision, and the
+      // product rounds to the pixel the window shows there
+      {25, 0, 640.0f / 1000.0f, 639, 16},  {999, 0, 640.0f / 1000.0f, 639, 639},
       {32767, 32767, 65535.0f, 639, 639},  // no overflow before the limit
       {-32768, -32768, 65535.0f, 639, 0},  {5, 0, 1.0f, 0, 0}, {5, 0, 1.0f, -1, 0},
   };

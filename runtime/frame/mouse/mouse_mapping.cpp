@@ -51,11 +51,12 @@ MouseMapping mouse_mapping_load() {
 }
 
 int32_t mouse_map_coordinate(int32_t coordinate, int32_t offset, float scale, int32_t max) {
-  // In double, so no window coordinate or scale can overflow before the clamp.
-  const double p = std::trunc((double(coordinate) + double(offset)) * double(scale));
-  if (!(p > 0.0)) return 0;  // also a NaN scale
+  // In single precision, as the scale is kept; held to the limits before it becomes an
+  // integer again, so no window coordinate or scale can overflow.
+  const float p = std::trunc(float(int64_t(coordinate) + int64_t(offset)) * scale);
+  if (!(p > 0.0f)) return 0;  // also a NaN scale
   if (max < 0) return 0;
-  if (p >= double(max)) return max;
+  if (p >= float(max)) return max;
   return int32_t(p);
 }
 
