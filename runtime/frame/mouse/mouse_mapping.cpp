@@ -10,7 +10,9 @@
 namespace {
 
 // A sequence count around the fields: odd while a presentation writes them. A reader
-// that saw the count change, or saw it odd, reads again.
+// that saw the count change, or saw it odd, reads again. The fields are stored with
+// release and loaded with acquire, so a reader that sees any new field value also sees
+// the count that went odd before it.
 std::atomic<uint32_t> mapping_sequence{0};
 std::atomic<int32_t> offset_x{0}, offset_y{0};
 std::atomic<float> scale_x{1.0f}, scale_y{1.0f};
@@ -21,13 +23,12 @@ std::atomic<int32_t> max_x{639}, max_y{399};
 void mouse_mapping_store(const MouseMapping &m) {
   const uint32_t s = mapping_sequence.load(std::memory_order_relaxed);
   mapping_sequence.store(s + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
-  offset_x.store(m.offset_x, std::memory_order_relaxed);
-  offset_y.store(m.offset_y, std::memory_order_relaxed);
-  scale_x.store(m.scale_x, std::memory_order_relaxed);
-  scale_y.store(m.scale_y, std::memory_order_relaxed);
-  max_x.store(m.max_x, std::memory_order_relaxed);
-  max_y.store(m.max_y, std::memory_order_relaxed);
+  offset_x.store(m.offset_x, std::memory_order_release);
+  offset_y.store(m.offset_y, std::memory_order_release);
+  scale_x.store(m.scale_x, std::memory_order_release);
+  scale_y.store(m.scale_y, std::memory_order_release);
+  max_x.store(m.max_x, std::memory_order_release);
+  max_y.store(m.max_y, std::memory_order_release);
   mapping_sequence.store(s + 2, std::memory_order_release);
 }
 
@@ -39,13 +40,12 @@ MouseMapping mouse_mapping_load() {
       platform_sleep_ms(0);
       continue;
     }
-    m.offset_x = offset_x.load(std::memory_order_relaxed);
-    m.offset_y = offset_y.load(std::memory_order_relaxed);
-    m.scale_x = scale_x.load(std::memory_order_relaxed);
-    m.scale_y = scale_y.load(std::memory_order_relaxed);
-    m.max_x = max_x.load(std::memory_order_relaxed);
-    m.max_y = max_y.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    m.offset_x = offset_x.load(std::memory_order_acquire);
+    m.offset_y = offset_y.load(std::memory_order_acquire);
+    m.scale_x = scale_x.load(std::memory_order_acquire);
+    m.scale_y = scale_y.load(std::memory_order_acquire);
+    m.max_x = max_x.load(std::memory_order_acquire);
+    m.max_y = max_y.load(std::memory_order_acquire);
     if (mapping_sequence.load(std::memory_order_relaxed) == before) return m;
   }
 }

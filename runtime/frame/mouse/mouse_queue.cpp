@@ -46,14 +46,14 @@ void mouse_queue_add(int32_t x, int32_t y, uint32_t buttons, int32_t move_x, int
   int32_t r = read_index.load(std::memory_order_acquire);
   // Full: the oldest event goes. A failed exchange means the reader moved on by itself.
   if (slot == r) read_index.compare_exchange_strong(r, (r + 1) & MASK, std::memory_order_acq_rel);
-  // A reader that sees any of the new values also sees the read index moved off the slot.
-  std::atomic_thread_fence(std::memory_order_release);
+  // Released field by field: a reader that sees any of the new values also sees the read
+  // index moved off the slot.
   QueuedEvent &q = queue[slot];
-  q.x.store(e.x, std::memory_order_relaxed);
-  q.y.store(e.y, std::memory_order_relaxed);
-  q.buttons.store(e.buttons, std::memory_order_relaxed);
-  q.move_x.store(e.move_x, std::memory_order_relaxed);
-  q.move_y.store(e.move_y, std::memory_order_relaxed);
+  q.x.store(e.x, std::memory_order_release);
+  q.y.store(e.y, std::memory_order_release);
+  q.buttons.store(e.buttons, std::memory_order_release);
+  q.move_x.store(e.move_x, std::memory_order_release);
+  q.move_y.store(e.move_y, std::memory_order_release);
   write_index.store(slot, std::memory_order_release);
   newest = e;
 }
@@ -73,12 +73,11 @@ bool queue_next(MouseEvent *event) {
   for (;;) {
     const QueuedEvent &q = queue[slot];
     MouseEvent e;
-    e.x = q.x.load(std::memory_order_relaxed);
-    e.y = q.y.load(std::memory_order_relaxed);
-    e.buttons = q.buttons.load(std::memory_order_relaxed);
-    e.move_x = q.move_x.load(std::memory_order_relaxed);
-    e.move_y = q.move_y.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    e.x = q.x.load(std::memory_order_acquire);
+    e.y = q.y.load(std::memory_order_acquire);
+    e.buttons = q.buttons.load(std::memory_order_acquire);
+    e.move_x = q.move_x.load(std::memory_order_acquire);
+    e.move_y = q.move_y.load(std::memory_order_acquire);
     const int32_t now = read_index.load(std::memory_order_acquire);
     if (now == slot) {
       *event = e;
