@@ -171,6 +171,20 @@ TEST_F(WindowMouse, StretchedWindowMapsOntoTheFrame) {
                         "639.000 479.000 0 -1 0 0 0.000 0.000", "639.000 479.000 0 0 0 0 0.000 0.000"}));
 }
 
+// Shrunk to 320 x 240, the window shows every second frame pixel, and its last pixel
+// still reaches the frame's far corner rather than stopping at the window's size.
+TEST_F(WindowMouse, ShrunkWindowReachesTheFramesFarCorner) {
+  start("stretch");
+  ASSERT_TRUE(xdotool({"windowsize", id(), "320", "240"}));
+  ASSERT_TRUE(child_wait_stdout(&child, "resized 320 240\n", 10000)) << child.out;
+  usleep(300000);
+  ASSERT_NO_FATAL_FAILURE(settle_at(100, 100, "ev 200.000 200.000 0 0 0 0 0.000 0.000"));
+  ASSERT_TRUE(move(319, 239));
+  const std::vector<std::string> events = since_mark("ev ", "638.000 478.000 0 0 0 0 0.000 0.000");
+  EXPECT_EQ(events, (std::vector<std::string>{"638.000 478.000 0 0 0 0 0.000 0.000",
+                                              "638.000 478.000 0 0 0 0 0.000 0.000"}));
+}
+
 // The mouse device: button changes, axes from -1 at the frame's first pixel to +1 at its
 // last, and a wheel step as -1 then 0.
 TEST_F(WindowMouse, TheMouseDevice) {
