@@ -63,12 +63,5 @@ void rt_screen_hide();
 int32_t retrace_status();     // INP(&H3DA): 8 during or after a vertical retrace, else 0
 // The title the window is created with ("Untitled" unless rt_title set one).
 const char *window_title_text();
-
-// Mouse mapping recorded by every presentation (window thread): window coordinate + offset,
-// times scale, gives the frame coordinate, limited to max.
-struct MouseMapping {
-  int32_t offset_x = 0, offset_y = 0;
-  float scale_x = 1.0f, scale_y = 1.0f;
-  int32_t max_x = 639, max_y = 399;
-};
-extern MouseMapping mouse_mapping;
+// Every presentation records the mouse mapping for the mouse functions: mouse_mapping_store
+// (mouse.h).

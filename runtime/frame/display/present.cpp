@@ -8,8 +8,6 @@
 #include "runtime/frame/display/display_internal.h"
 #include "runtime/frame/window_backend/window_backend.h"
 
-MouseMapping mouse_mapping;
-
 namespace {
 
 void mark_displayed_before_newest() {
@@ -120,12 +118,7 @@ bool switch_full_screen(int32_t w, int32_t h) {
 void draw_unscaled(const uint32_t *pixels, int32_t w, int32_t h) {
   const WindowState &ws = window_state;
   backend_draw_unscaled(pixels, w, h, ws.window_width, ws.window_height);
-  mouse_mapping.offset_x = 0;
-  mouse_mapping.offset_y = 0;
-  mouse_mapping.scale_x = 1.0f;
-  mouse_mapping.scale_y = 1.0f;
-  mouse_mapping.max_x = w - 1;
-  mouse_mapping.max_y = h - 1;
+  mouse_mapping_store(MouseMapping{0, 0, 1.0f, 1.0f, w - 1, h - 1});
 }
 
 void draw_scaled(const uint32_t *pixels, int32_t w, int32_t h) {
@@ -150,12 +143,12 @@ void draw_scaled(const uint32_t *pixels, int32_t w, int32_t h) {
     }
   }
   backend_draw_scaled(pixels, w, h, ScaledDraw{W, H, x0, y0, dw, dh, bars, smooth, windowed});
-  mouse_mapping.offset_x = -x0;
-  mouse_mapping.offset_y = -y0;
-  mouse_mapping.scale_x = static_cast<float>(w) / static_cast<float>(dw > 0 ? dw : 1);
-  mouse_mapping.scale_y = static_cast<float>(h) / static_cast<float>(dh > 0 ? dh : 1);
-  mouse_mapping.max_x = dw - 1;
-  mouse_mapping.max_y = dh - 1;
+  // The limits are the frame's own, so the whole frame stays reachable in a window
+  // smaller than the frame.
+  mouse_mapping_store(MouseMapping{-x0, -y0,
+                                   static_cast<float>(w) / static_cast<float>(dw > 0 ? dw : 1),
+                                   static_cast<float>(h) / static_cast<float>(dh > 0 ? dh : 1),
+                                   w - 1, h - 1});
 }
 
 }  // namespace

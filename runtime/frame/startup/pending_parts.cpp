@@ -6,13 +6,6 @@
 #include "runtime/print/print.h"
 #include "runtime/values/values.h"
 
-// ---- mouse ------------------------------------------------------------------------------
-void on_glut_mouse(int, int, int, int) {}
-void on_glut_motion(int, int) {}
-void on_glut_passive_motion(int, int) {}
-void on_glut_wheel(int, int, int, int) {}
-void mouse_raw_motion(int, int) {}
-
 // ---- files and printing -------------------------------------------------------------------
 void files_close_all() {}
 int printer_page_pending() { return 0; }
