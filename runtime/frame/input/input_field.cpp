@@ -130,7 +130,11 @@ bool float_check(const uint8_t *f, int32_t n, int32_t bits, InputFieldValue *val
   if (f[0] == '&') {
     uint64_t v;
     if (!based_check(f, n, 16, 23, &v)) return false;
-    value->real = static_cast<long double>(static_cast<int64_t>(v));  // as VAL reads it
+    // Read as VAL reads it (two's complement), held at the target's precision.
+    auto whole = static_cast<long double>(static_cast<int64_t>(v));
+    if (bits == 32) value->real = static_cast<float>(whole);
+    else if (bits == 64) value->real = static_cast<double>(whole);
+    else value->real = whole;
     return true;
   }
   const bool single = bits == 32;
