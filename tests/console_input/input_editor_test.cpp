@@ -3,6 +3,7 @@
 // targets and the screen are judged afterwards.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -240,6 +241,48 @@ TEST_F(InputEditor, ShutdownEndsTheWait) {
   rt_input(1, 1);
   typist.join();
   EXPECT_GE(image_count, images);  // returned (snapshots are left to the process end)
+}
+
+// In manual display mode the editor shows the screen live and hands back to manual frames
+// after one last automatic frame: the composer's acknowledgement (here a stand-in thread
+// that answers the request as the composer does) ends the wait, and so does shutdown.
+TEST_F(InputEditor, ManualDisplayResumesAfterOneAutomaticFrame) {
+  mainloop_running = 1;
+  rt_control.autodisplay = 0;
+  std::atomic<bool> running{true};
+  std::atomic<int> live{0};
+  std::thread composer([&] {
+    while (running.load()) {
+      if (rt_control.autodisplay.load() == 1) live = 1;
+      int32_t requested = -1;
+      rt_control.autodisplay.compare_exchange_strong(requested, 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  int16_t n = 0;
+  input_targets[1] = {&n, 16};
+  input(keys_of("12") + std::vector<KeyCode>{ENTER}, 1);
+  running = false;
+  composer.join();
+  EXPECT_EQ(n, 12);
+  EXPECT_EQ(live.load(), 1);
+  EXPECT_EQ(rt_control.autodisplay.load(), 0);
+
+  // No composer answers: shutdown ends the wait.
+  typist = std::thread([] {
+    for (KeyCode k : std::vector<KeyCode>{'3', ENTER}) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(12));
+      key_press_event(k);
+      key_release_event(k);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    rt_control.stop_all = 1;
+  });
+  rt_input(1, 1);
+  typist.join();
+  EXPECT_EQ(n, 3);
+  mainloop_running = 0;
+  rt_control.autodisplay = 1;
 }
 
 TEST_F(InputEditor, RandomizeAsksForItsSeed) {
