@@ -153,6 +153,13 @@ TEST_F(InputEditor, TabTypesBlanksToTheNextMultipleOfEight) {
   EXPECT_EQ(text_of(a), "ab      c");
 }
 
+TEST_F(InputEditor, ALineHoldsAtMost255Characters) {
+  BasicString *a = string_var();
+  input_targets[1] = {a, INPUT_STRING};
+  input(keys_of(std::string(254, 'a') + "bcd") + std::vector<KeyCode>{ENTER}, 1, 0);
+  EXPECT_EQ(text_of(a), std::string(254, 'a') + "b");
+}
+
 TEST_F(InputEditor, FixedLengthStringIsFilledAndLimited) {
   uint8_t cells[3] = {'q', 'q', 'q'};
   BasicString *fixed = bstr_new_fixed(cells, 3, 0);

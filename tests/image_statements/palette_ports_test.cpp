@@ -236,4 +236,16 @@ TEST_F(PaletteTest, RetraceStatusAndWait) {
   EXPECT_EQ(error(), 0u);
 }
 
+// INP(&H60) reads the keyboard port: make and break codes, then the last byte again.
+TEST_F(PaletteTest, KeyboardPortReadsScanCodes) {
+  keyboard_reset();
+  keyboard_startup();
+  key_press_event('a');
+  key_release_event('a');
+  EXPECT_EQ(rt_inp(0x60), 0x1E);
+  EXPECT_EQ(rt_inp(0x60), 0x9E);
+  EXPECT_EQ(rt_inp(0x60), 0x9E);
+  keyboard_reset();
+}
+
 }  // namespace
