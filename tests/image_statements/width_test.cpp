@@ -194,6 +194,26 @@ TEST_F(WidthTest, ThirtyTwoBitImageGetsANewBufferAndDropsItsGuard) {
   image_fill_plain(&image_table[-handle], 0, 0, 159, 79, 0xFFFFFFFFu);
 }
 
+// A 256-colour image shown as the screen: WIDTH resizes it and releases the other pages,
+// which come back afresh (in the new size) on their next use.
+TEST_F(WidthTest, ImageShownAsTheScreenIsResizedAndOtherPagesReleased) {
+  int32_t handle = rt_new_image(320, 240, 256, 1);
+  rt_screen(handle, 0, 0, 0, 0, 1);
+  ASSERT_EQ(pending_error.load(), 0u);
+  rt_set_source(1);  // page 1 is made and read from
+  int32_t one = page_list[1];
+  ASSERT_NE(one, 0);
+  rt_width(0, 80, 30, COLS | ROWS);  // font 16: 640 x 480
+  ASSERT_EQ(pending_error.load(), 0u);
+  EXPECT_EQ(image_table[-handle].size_x, 640);
+  EXPECT_EQ(image_table[-handle].size_y, 480);
+  EXPECT_EQ(page_list[1], 0);
+  EXPECT_FALSE(image_handle_valid(one));
+  EXPECT_EQ(source_index, -handle);  // the released source fell back to page 0
+  rt_set_source(1);
+  EXPECT_EQ(image_table[page_list[1]].size_x, 640);
+}
+
 TEST_F(WidthTest, OversizedImageRequestChangesNothing) {
   int32_t handle = rt_new_image(64, 32, 256, 1);
   rt_set_dest(handle);
