@@ -300,3 +300,55 @@ void rt_key_off();
 bool image_render_rgb(int32_t index, uint32_t **out, int32_t *width, int32_t *height);
 // Writes the rendered image to a PNG file; false on failure.
 bool image_write_png(int32_t index, const char *path);
+
+// ==== image statements: WIDTH, palettes, VGA ports, image handles and fonts ===============
+// Optional arguments arrive with a `passed` bit mask (1 = first optional argument given).
+// Handles resolve as everywhere (negative: table index; 0 or more: a screen page). Every
+// statement tests its arguments before it changes anything, so a failing one changes
+// nothing.
+
+// Printer line width set by WIDTH LPRINT (read by the printing layer); 80 at start.
+extern int32_t printer_width;
+// WIDTH columns, rows (device 0: passed 1 columns, 2 rows) or WIDTH LPRINT columns
+// (device 2).
+void rt_width(int32_t device, int32_t columns, int32_t rows, int32_t passed);
+// PALETTE (passed 0: the destination's default palette) or PALETTE attribute, colour.
+void rt_palette(int32_t attribute, int32_t colour, int32_t passed);
+// PALETTE USING: the array's elements from the first, 16 or 32 bits each.
+void rt_palette_using(ArrayDescriptor *array, int32_t element_bits);
+// The emulated VGA colour registers (3C7h, 3C8h, 3C9h), retrace status (3DAh) and keyboard
+// port (60h); never real port I/O. WAIT: passed 1 = xor mask given.
+void rt_out(int32_t port, int32_t value);
+int32_t rt_inp(int32_t port);
+void rt_wait(int32_t port, int32_t and_mask, int32_t xor_mask, int32_t passed);
+// The colour registers' indices and component counters back to 0 (start-up state).
+void vga_ports_reset();
+
+// Off-screen images: new (passed 1 = mode given), copy and free (passed 1 = handle given;
+// else the destination). New and copy return -index, or -1 when memory runs out.
+int32_t rt_new_image(int32_t width, int32_t height, int32_t mode, int32_t passed);
+int32_t rt_copy_image(int32_t handle, int32_t passed);
+void rt_free_image(int32_t handle, int32_t passed);
+void images_free_all();  // every image that is not a screen page
+void rt_set_dest(int32_t handle);
+void rt_set_source(int32_t handle);
+int32_t rt_dest();     // -index, also for an image chosen by page number
+int32_t rt_source();
+int32_t rt_display();
+// Queries of an image (passed 1 = handle given; else the destination).
+int32_t rt_image_width(int32_t handle, int32_t passed);
+int32_t rt_image_height(int32_t handle, int32_t passed);
+int32_t rt_pixel_size(int32_t handle, int32_t passed);  // 0 text, 4 32-bit, else 1
+int32_t rt_font(int32_t handle, int32_t passed);
+// Fonts: set (passed 1 = handle given); width/height of a font (passed 1 = font given;
+// else the destination's font).
+void rt_set_font(int32_t font, int32_t handle, int32_t passed);
+int32_t rt_font_width(int32_t font, int32_t passed);
+int32_t rt_font_height(int32_t font, int32_t passed);
+// Palette entries (passed 1 = handle given): read (entry OR FF000000h), write (unchanged),
+// and copy all 256 (passed 1 source given, 2 destination given; else source and
+// destination images).
+uint32_t rt_palette_color(int32_t index, int32_t handle, int32_t passed);
+void rt_set_palette_color(int32_t index, uint32_t colour, int32_t handle, int32_t passed);
+void rt_copy_palette(int32_t source, int32_t destination, int32_t passed);
+// ==== end of image statements =============================================================

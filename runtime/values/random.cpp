@@ -2,6 +2,9 @@
 // run unless the program reseeds it.
 #include <cstring>
 
+#include "runtime/frame/frame.h"
+#include "runtime/frame/input/input.h"
+#include "runtime/screen/screen.h"
 #include "runtime/values/conversions_internal.h"
 
 uint32_t rnd_state = RND_INITIAL_STATE;
@@ -43,10 +46,17 @@ void rt_randomize(double seed, int32_t mode) {
     case RANDOMIZE_USING:
       rnd_state = seed_bits(seed) * 256 + (RND_INITIAL_STATE & 255);
       break;
-    default:
-      // Asking for a seed needs the console INPUT editor, which this runtime does not
-      // have; the program learns it through the error instead of running unseeded.
-      rt_error(ERR_FEATURE_UNAVAILABLE);
+    default: {
+      // Asks for the seed on the screen and reads an INTEGER with the INPUT editor.
+      uint32_t mark = bstr_temp_mark();
+      rt_print(bstr_from_cstr("Random-number seed (-32768 to 32767)? "), 0);
+      bstr_free_temporaries(mark, 0);
+      int16_t seed_value = 0;
+      input_targets[1] = InputTarget{&seed_value, 16};
+      rt_input(1, 1);
+      if (pending_error || rt_control.stop_all.load()) return;
+      rnd_state = static_cast<uint16_t>(seed_value) * 256u + (rnd_state & 255);
       break;
+    }
   }
 }

@@ -1,6 +1,7 @@
 // VAL: reads a number from the front of a text. Blanks and tabs are skipped anywhere;
-// "&H" and "&O" start based integers (any other letter after "&" gives 0); otherwise a decimal number with an optional
-// exponent (E or D) is read until the first character that cannot continue it.
+// "&H" and "&O" start based integers, and so does "&" followed by a digit (octal); any
+// other letter after "&" gives 0. Otherwise a decimal number with an optional exponent
+// (E or D) is read until the first character that cannot continue it.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -36,16 +37,22 @@ int digit_value(int c, int base) {
 
 // Based integer after "&": the value as a 64-bit two's-complement pattern.
 long double based_value(TextCursor &t) {
-  if (t.length - t.pos - 1 < 2) return 0;  // "&" and at most one more character
   ++t.pos;
   int letter = t.peek();
   int base, bits_per_digit;
-  switch (letter) {
-    case 'H': case 'h': base = 16; bits_per_digit = 4; break;
-    case 'O': case 'o': base = 8; bits_per_digit = 3; break;
-    default: return 0;
+  if (letter >= '0' && letter <= '9') {
+    // "&" followed by a digit is octal, as "&O" (VAL("&17") is 15).
+    base = 8;
+    bits_per_digit = 3;
+  } else {
+    if (t.length - t.pos < 2) return 0;  // "&" and at most one more character
+    switch (letter) {
+      case 'H': case 'h': base = 16; bits_per_digit = 4; break;
+      case 'O': case 'o': base = 8; bits_per_digit = 3; break;
+      default: return 0;
+    }
+    ++t.pos;
   }
-  ++t.pos;
   uint64_t value = 0;
   int significant = 0;
   int first = 0;

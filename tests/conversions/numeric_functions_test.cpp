@@ -124,10 +124,5 @@ TEST_F(Random, PendingErrorStopsBoth) {
   EXPECT_EQ(rnd_state, RND_INITIAL_STATE);
 }
 
-TEST_F(Random, AskingForASeedIsUnavailable) {
-  rt_randomize(0, RANDOMIZE_ASK);
-  EXPECT_EQ(error(), uint32_t(ERR_FEATURE_UNAVAILABLE));
-  EXPECT_EQ(rnd_state, RND_INITIAL_STATE);
-}
 
 }  // namespace

@@ -74,6 +74,13 @@ TEST_F(Val, BasedNumbers) {
       {"&O1777777777777777777777", -1.0L},  // 22 digits starting with 1: 64 bits
       {"&HFG", 15.0L},
       {"&O78", 7.0L},
+      {"&17", 15.0L},  // "&" and a digit: octal
+      {"&7", 7.0L},
+      {"& 17", 15.0L},
+      {"&0777", 511.0L},
+      {"&8", 0.0L},  // no octal digit
+      {"&18", 1.0L},
+      {"&1777777777777777777777", -1.0L},
   };
   for (const ValCase &c : cases) {
     EXPECT_EQ(rt_val(literal(c.text)), c.value) << '"' << c.text << '"';
@@ -83,7 +90,7 @@ TEST_F(Val, BasedNumbers) {
 
 TEST_F(Val, BasedOverflowRaisesErrorSix) {
   const char *overflowing[] = {"&H10000000000000000", "&O2000000000000000000000",
-                               "&O17777777777777777777777"};
+                               "&O17777777777777777777777", "&2000000000000000000000"};
   for (const char *t : overflowing) {
     clear_error();
     EXPECT_EQ(rt_val(literal(t)), 0.0L) << t;
