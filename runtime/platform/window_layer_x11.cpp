@@ -59,6 +59,21 @@ WireProc previous_client_message = nullptr;
 WireProc previous_key_press = nullptr;
 WireProc previous_key_release = nullptr;
 CookieProc previous_xi_cookie = nullptr;
+WireProc previous_focus_in = nullptr;
+WireProc previous_focus_out = nullptr;
+
+// Keyboard focus: the runtime releases the keys it holds when the focus goes to another
+// window (or, without a window manager, the pointer leaves it), and asks the host for the
+// modifiers when it comes back. Focus moving into a child of the window is no change.
+Bool on_wire_focus(Display *display, XEvent *event, xEvent *wire) {
+  const bool gained = wire->u.u.type == FocusIn;
+  if (display != hooked_display) {
+    WireProc previous = gained ? previous_focus_in : previous_focus_out;
+    return previous(display, event, wire);
+  }
+  if (wire->u.u.detail != NotifyInferior) window_hook_fn(5, gained ? 1 : 0, 0);
+  return False;  // freeglut has no use for focus events
+}
 
 Bool on_wire_client_message(Display *display, XEvent *event, xEvent *wire) {
   if (display == hooked_display && Atom(wire->u.clientMessage.u.l.type) == wm_protocols &&
@@ -227,6 +242,15 @@ bool platform_window_layer_install(int (*hook)(int kind, int a, int b)) {
     long pid = long(getpid());
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
                     PropModeReplace, reinterpret_cast<unsigned char *>(&pid), 1);
+  }
+  if (window != None) {
+    // freeglut does not ask for focus events; the runtime adds them to its own mask.
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes)) {
+      previous_focus_in = XESetWireToEvent(display, FocusIn, on_wire_focus);
+      previous_focus_out = XESetWireToEvent(display, FocusOut, on_wire_focus);
+      XSelectInput(display, window, attributes.your_event_mask | FocusChangeMask);
+    }
   }
   if (window != None) {
     wake_message = XInternAtom(display, "_BASICRT_FRAME_READY", False);

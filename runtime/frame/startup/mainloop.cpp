@@ -105,6 +105,12 @@ int window_hook(int kind, int a, int b) {
     case 4:
       on_frame_ready();
       return 0;
+    case 5:  // keyboard focus: a 1 gained, a 0 lost
+      if (a != 0)
+        keyboard_focus_gained();
+      else
+        keyboard_focus_lost();
+      return 0;
   }
   return -1;
 }

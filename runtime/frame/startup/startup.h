@@ -50,7 +50,8 @@ int64_t clock_ms();
 int32_t rt_exit_query();
 BasicString *rt_command();  // COMMAND$
 // Called by the window layer on the window thread: 1 close button, 2 Pause/Break, 3 raw
-// mouse motion. Returns 0 when handled, -1 otherwise.
+// mouse motion, 4 a new frame is ready, 5 keyboard focus (a: 1 gained, 0 lost). Returns 0
+// when handled, -1 otherwise.
 int window_hook(int kind, int a, int b);
 
 // The event dispatch run by the per-statement event check: ON KEY first, then ON TIMER.
