@@ -93,6 +93,13 @@ bool platform_window_layer_install(int (*hook)(int kind, int a, int b));
 // before the extension is installed or when the window system cannot be reached.
 void platform_window_wake();
 
+// Installs the process's handlers of X errors, for every display connection: a lost
+// connection (the server went away) calls display_lost once, on the first thread that
+// notices, and it must end the process; other threads that notice wait for that. A failed
+// request on a working connection is ignored. Installed again after the window library
+// has started, in case it brought handlers of its own.
+void platform_display_errors_install(void (*display_lost)());
+
 // ---- host keyboard ---------------------------------------------------------------------
 enum HostKey {
   HOST_KEY_SCROLL_LOCK,
