@@ -59,8 +59,18 @@ WireProc previous_client_message = nullptr;
 WireProc previous_key_press = nullptr;
 WireProc previous_key_release = nullptr;
 CookieProc previous_xi_cookie = nullptr;
+WireProc previous_configure = nullptr;
 WireProc previous_focus_in = nullptr;
 WireProc previous_focus_out = nullptr;
+
+// The window's size comes from the server alone: any client may send the window a made-up
+// ConfigureNotify (the send-event bit set on the wire), and a size taken from one would
+// leave the presenter waiting for a reshape that never comes. Window managers send such
+// events only to report a move, which the runtime has no use for.
+Bool on_wire_configure(Display *display, XEvent *event, xEvent *wire) {
+  if (display == hooked_display && (wire->u.u.type & 0x80) != 0) return False;
+  return previous_configure(display, event, wire);
+}
 
 // Keyboard focus: the runtime releases the keys it holds when the focus goes to another
 // window (or, without a window manager, the pointer leaves it), and asks the host for the
@@ -235,6 +245,7 @@ bool platform_window_layer_install(int (*hook)(int kind, int a, int b)) {
   previous_client_message = XESetWireToEvent(display, ClientMessage, on_wire_client_message);
   previous_key_press = XESetWireToEvent(display, KeyPress, on_wire_key_press);
   previous_key_release = XESetWireToEvent(display, KeyRelease, on_wire_key_release);
+  previous_configure = XESetWireToEvent(display, ConfigureNotify, on_wire_configure);
   install_raw_motion(display);
   // Window managers find the process behind a window (to end a hung one) by its pid.
   Window window = glXGetCurrentDrawable();

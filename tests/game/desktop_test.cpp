@@ -77,4 +77,42 @@ TEST_F(Desktop, AModifierReleasedInAnotherWindowIsNotHeldAnyMore) {
   }
 }
 
+// Another client claims a size for the window with a made-up event: the game goes on
+// drawing at its real size, and letters typed afterwards appear.
+TEST_F(Desktop, AMadeUpSizeEventFromAnotherClientChangesNothing) {
+  ASSERT_TRUE(x_send_fake_configure(run.window, 300, 200));
+  usleep(200000);
+  ASSERT_TRUE(run.type("abc", false));
+  ScreenCapture s;
+  EXPECT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_turn_screen(c, 1, "ABC"); },
+                           SCREEN_MS, &s))
+      << screen_dump(s);
+  int width = 0, height = 0;
+  ASSERT_TRUE(x_window_size(run.window, &width, &height));
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+}
+
+// Sized to one pixel's width while the window lies wholly off-screen (no window manager
+// places it, so it starts at -1, -1), it is never drawn; it still comes back to the
+// frame's size, and shows the game again.
+TEST_F(Desktop, AWindowSizedWhileOffScreenComesBackToTheFramesSize) {
+  // Wholly off-screen first, so that no display callback can come between the two steps.
+  ASSERT_TRUE(xdotool({"windowmove", std::to_string(run.window), "-1000", "-1"}));
+  usleep(300000);
+  ASSERT_TRUE(xdotool({"windowsize", std::to_string(run.window), "1", "480"}));
+  int width = 0, height = 0;
+  for (int i = 0; i < 100; ++i) {
+    usleep(50000);
+    if (x_window_size(run.window, &width, &height) && width == 640 && height == 480) break;
+  }
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  ASSERT_TRUE(xdotool({"windowmove", std::to_string(run.window), "0", "0"}));
+  ScreenCapture s;
+  EXPECT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_turn_screen(c, 1); }, SCREEN_MS,
+                           &s))
+      << screen_dump(s);
+}
+
 }  // namespace

@@ -243,3 +243,19 @@ void x_destroy_window(unsigned long window) {
   XDestroyWindow(display, window);
   XSync(display, False);
 }
+
+bool x_send_fake_configure(unsigned long window, int width, int height) {
+  Display *display = test_display();
+  if (!display || !window) return false;
+  ErrorTrap trap;
+  XEvent event;
+  memset(&event, 0, sizeof event);
+  event.xconfigure.type = ConfigureNotify;
+  event.xconfigure.event = window;
+  event.xconfigure.window = window;
+  event.xconfigure.width = width;
+  event.xconfigure.height = height;
+  const Status sent = XSendEvent(display, window, False, StructureNotifyMask, &event);
+  XSync(display, False);
+  return sent != 0;
+}

@@ -43,6 +43,9 @@ void display_register_callbacks();
 // Window thread: the window system lost the window's contents (it was shown or uncovered);
 // the newest frame is drawn again.
 void display_contents_lost();
+// Window thread: whether any of the window can be seen (not hidden, fully covered or
+// wholly off-screen); no display callback comes while it cannot.
+void display_window_visible(bool visible);
 
 void rt_autodisplay();
 void rt_display_now();

@@ -27,6 +27,7 @@ namespace {
 // A window that becomes visible again has lost its contents: draw the newest frame again.
 void on_glut_window_status(int state) {
   if (state != GLUT_HIDDEN) display_contents_lost();
+  display_window_visible(state == GLUT_FULLY_RETAINED || state == GLUT_PARTIALLY_RETAINED);
 }
 }  // namespace
 
