@@ -50,8 +50,10 @@ Atom wake_message = None;
 Window wake_window = None;
 char wake_display_name[256] = {0};
 std::atomic<bool> wake_ready{false};  // set on the window thread once the above are written
-Display *wake_display = nullptr;      // composer side: used by one thread at a time
-bool wake_unreachable = false;
+// Each waking thread (the main loop, the composer on the program thread) has a connection
+// of its own: Xlib connections are not shared between threads here.
+thread_local Display *wake_display = nullptr;
+thread_local bool wake_unreachable = false;
 
 using WireProc = Bool (*)(Display *, XEvent *, xEvent *);
 using CookieProc = Bool (*)(Display *, XGenericEventCookie *, xEvent *);

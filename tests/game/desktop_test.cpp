@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,64 @@ TEST_F(Desktop, AWindowSizedWhileOffScreenComesBackToTheFramesSize) {
   EXPECT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_turn_screen(c, 1); }, SCREEN_MS,
                            &s))
       << screen_dump(s);
+}
+
+// The wall clock stepped forward and back by an hour (an administrator, a time service)
+// while the game runs, the monotonic clock untouched: the window goes on taking keys and
+// drawing, and the close button still ends the game.
+TEST(DesktopClock, TheWindowKeepsGoingWhenTheWallClockSteps) {
+  if (!x_display_available()) GTEST_SKIP() << "no X display: set DISPLAY to run window tests";
+  const char *library = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
+  if (access(library, R_OK) != 0) GTEST_SKIP() << "libfaketime is not installed";
+  char offset_file[] = "/tmp/hallway-clock-XXXXXX";
+  const int fd = mkstemp(offset_file);
+  ASSERT_GE(fd, 0);
+  auto set_offset = [&](const char *offset) {
+    FILE *f = fopen(offset_file, "w");
+    ASSERT_NE(f, nullptr);
+    fprintf(f, "%s\n", offset);
+    fclose(f);
+  };
+  set_offset("+0");
+  GameRun run;
+  ASSERT_TRUE(run.start({std::string("LD_PRELOAD=") + library,
+                         std::string("FAKETIME_TIMESTAMP_FILE=") + offset_file,
+                         "FAKETIME_NO_CACHE=1", "FAKETIME_DONT_FAKE_MONOTONIC=1"}))
+      << run.child.err;
+  ScreenCapture s;
+  ASSERT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_page(c, INTRO_LINES); },
+                           SCREEN_MS, &s))
+      << screen_dump(s);
+  // While the intro waits nothing new is composed, so only the window thread's own pacing
+  // brings a window resized by somebody else back to the frame's size.
+  auto resized_window_comes_back = [&]() {
+    if (!xdotool({"windowsize", std::to_string(run.window), "300", "200"})) return false;
+    int width = 0, height = 0;
+    for (int i = 0; i < 60; ++i) {
+      usleep(50000);
+      if (x_window_size(run.window, &width, &height) && width == 640 && height == 480)
+        return true;
+    }
+    return false;
+  };
+  set_offset("-1h");  // back by an hour, to before the game started
+  usleep(1000000);
+  EXPECT_TRUE(resized_window_comes_back()) << "after the clock stepped back";
+  set_offset("+0");  // and forward again, past the game's start
+  usleep(1000000);
+  EXPECT_TRUE(resized_window_comes_back()) << "after the clock stepped forward";
+  ASSERT_TRUE(run.keys({"space"}));
+  EXPECT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_turn_screen(c, 1); }, SCREEN_MS,
+                           &s))
+      << "the window stopped after the clock stepped\n" << screen_dump(s);
+  ASSERT_TRUE(run.type("abc", false));
+  EXPECT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_turn_screen(c, 1, "ABC"); },
+                           SCREEN_MS, &s))
+      << screen_dump(s);
+  ASSERT_TRUE(run.close_window());
+  EXPECT_EQ(run.wait_exit(5000), 0) << "the close button did not end the game";
+  unlink(offset_file);
+  close(fd);
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ void draw_scaled(const uint32_t *pixels, int32_t w, int32_t h) {
 }  // namespace
 
 namespace {
-// Set by the 8 ms timer just before it requests a redisplay. A display call without it
+// Set by the window thread's tick just before it requests a redisplay. A display call without it
 // comes from the window system (the window was shown or uncovered and its contents are
 // gone), so the newest frame is drawn again even though it was shown before.
 bool redisplay_from_timer = false;
@@ -257,15 +257,6 @@ static bool presentation_due() {
          window_state.force_redraw != 0;
 }
 
-// The composer wakes the window thread after each new frame, so the frame need not wait for
-// the next tick; the tick still presents whatever this misses.
-void on_frame_ready() {
-  if (rt_control.window_created.load() != 0 && presentation_due()) {
-    redisplay_from_timer = true;
-    backend_post_redisplay();
-  }
-}
-
 // No display callback comes while the window cannot be seen (covered, or moved and sized
 // wholly off-screen), so the tick keeps such a window sized to the newest frame: size
 // requests never wait for the window to be drawn.
@@ -282,14 +273,18 @@ static void size_unseen_window() {
   size_window_to_frame(w, h);
 }
 
-void on_glut_timer(int value) {
+// The window thread's pacing: the main loop wakes it about every 16 ms and the composer
+// after each new frame, both on the runtime's monotonic clock. The window system's own
+// timers follow the wall clock, which an administrator or a time service may step back or
+// forward; nothing here waits on them.
+void on_window_tick() {
+  if (rt_control.window_created.load() == 0) return;
   window_apply_requests();
   size_unseen_window();
-  // An idle screen costs only this timer: the display callback runs when there is
+  // An idle screen costs only this wake-up: the display callback runs when there is
   // something to present (or when the window system asks for it).
   if (presentation_due()) {
     redisplay_from_timer = true;
     backend_post_redisplay();
   }
-  backend_timer(8, value);
 }

@@ -1,6 +1,6 @@
 // Window statements and the reshape callback: resizing and stretching, full screen, the
 // title, showing and hiding. Program-thread statements only record requests; every
-// window-system call is made on the window thread (the presenter and the 8 ms timer).
+// window-system call is made on the window thread (the presenter and its tick).
 #include <cstring>
 #include <new>
 

@@ -75,6 +75,7 @@ void mainloop_thread_main() {
     }
     if (!compose) {
       platform_sleep_ms(15);  // 5: the emulated vertical retrace
+      platform_window_wake();  // the window thread's tick
       c.retrace_latch = 1;
       c.in_retrace = 1;
       platform_sleep_ms(1);
@@ -129,7 +130,7 @@ int window_hook(int kind, int a, int b) {
       mouse_raw_motion(a, b);
       return 0;
     case 4:
-      on_frame_ready();
+      on_window_tick();
       return 0;
     case 5:  // keyboard focus: a 1 gained, a 0 lost
       if (a != 0)
