@@ -18,9 +18,10 @@ namespace {
 struct PrivateServer {
   Child server;
   std::string name;
+  int number = 0;
   bool start(const char *screen = "1024x768x24") {
     if (access("/usr/bin/Xvfb", X_OK) != 0) return false;
-    int number = 600 + int(getpid() % 100);
+    number = 600 + int(getpid() % 100);
     while (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0 ||
            access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0)
       ++number;
@@ -33,11 +34,25 @@ struct PrivateServer {
     usleep(100000);
     return access(socket.c_str(), F_OK) == 0;
   }
+  // A server killed outright leaves its lock file and socket behind; they are removed so
+  // that the display number is free again.
+  void remove_leftovers() {
+    if (number == 0) return;
+    unlink(("/tmp/.X" + std::to_string(number) + "-lock").c_str());
+    unlink(("/tmp/.X11-unix/X" + std::to_string(number)).c_str());
+  }
   void kill_now() {
     if (server.pid > 0) ::kill(server.pid, SIGKILL);
     child_wait(&server, 5000);
+    remove_leftovers();
   }
-  ~PrivateServer() { child_kill(&server); }
+  ~PrivateServer() {
+    if (child_running(&server)) {
+      ::kill(server.pid, SIGTERM);
+      child_wait(&server, 5000);
+    }
+    remove_leftovers();
+  }
 };
 
 ProcessResult run_on(const std::string &display, const char *exe,
