@@ -88,10 +88,18 @@ DisplayCheck platform_display_check(std::string *name);
 //   - platform_window_wake (below) calls hook(4, 0, 0).
 // Returns false when the extension could not be installed (for example, no window).
 bool platform_window_layer_install(int (*hook)(int kind, int a, int b));
-// Wakes the window thread from any one other thread at a time (the composer): hook(4, 0, 0)
-// is then called on the window thread. One message without a round trip; does nothing
-// before the extension is installed or when the window system cannot be reached.
+// Wakes the window thread from any other thread (each caller keeps a connection of its
+// own): hook(4, 0, 0) is then called on the window thread. One message without a round
+// trip; does nothing before the extension is installed or when the window system cannot
+// be reached.
 void platform_window_wake();
+
+// Installs the process's handlers of X errors, for every display connection: a lost
+// connection (the server went away) calls display_lost once, on the first thread that
+// notices, and it must end the process; other threads that notice wait for that. A failed
+// request on a working connection is ignored. Installed again after the window library
+// has started, in case it brought handlers of its own.
+void platform_display_errors_install(void (*display_lost)());
 
 // ---- host keyboard ---------------------------------------------------------------------
 enum HostKey {

@@ -50,8 +50,10 @@ Atom wake_message = None;
 Window wake_window = None;
 char wake_display_name[256] = {0};
 std::atomic<bool> wake_ready{false};  // set on the window thread once the above are written
-Display *wake_display = nullptr;      // composer side: used by one thread at a time
-bool wake_unreachable = false;
+// Each waking thread (the main loop, the composer on the program thread) has a connection
+// of its own: Xlib connections are not shared between threads here.
+thread_local Display *wake_display = nullptr;
+thread_local bool wake_unreachable = false;
 
 using WireProc = Bool (*)(Display *, XEvent *, xEvent *);
 using CookieProc = Bool (*)(Display *, XGenericEventCookie *, xEvent *);
@@ -59,6 +61,31 @@ WireProc previous_client_message = nullptr;
 WireProc previous_key_press = nullptr;
 WireProc previous_key_release = nullptr;
 CookieProc previous_xi_cookie = nullptr;
+WireProc previous_configure = nullptr;
+WireProc previous_focus_in = nullptr;
+WireProc previous_focus_out = nullptr;
+
+// The window's size comes from the server alone: any client may send the window a made-up
+// ConfigureNotify (the send-event bit set on the wire), and a size taken from one would
+// leave the presenter waiting for a reshape that never comes. Window managers send such
+// events only to report a move, which the runtime has no use for.
+Bool on_wire_configure(Display *display, XEvent *event, xEvent *wire) {
+  if (display == hooked_display && (wire->u.u.type & 0x80) != 0) return False;
+  return previous_configure(display, event, wire);
+}
+
+// Keyboard focus: the runtime releases the keys it holds when the focus goes to another
+// window (or, without a window manager, the pointer leaves it), and asks the host for the
+// modifiers when it comes back. Focus moving into a child of the window is no change.
+Bool on_wire_focus(Display *display, XEvent *event, xEvent *wire) {
+  const bool gained = wire->u.u.type == FocusIn;
+  if (display != hooked_display) {
+    WireProc previous = gained ? previous_focus_in : previous_focus_out;
+    return previous(display, event, wire);
+  }
+  if (wire->u.u.detail != NotifyInferior) window_hook_fn(5, gained ? 1 : 0, 0);
+  return False;  // freeglut has no use for focus events
+}
 
 Bool on_wire_client_message(Display *display, XEvent *event, xEvent *wire) {
   if (display == hooked_display && Atom(wire->u.clientMessage.u.l.type) == wm_protocols &&
@@ -220,6 +247,7 @@ bool platform_window_layer_install(int (*hook)(int kind, int a, int b)) {
   previous_client_message = XESetWireToEvent(display, ClientMessage, on_wire_client_message);
   previous_key_press = XESetWireToEvent(display, KeyPress, on_wire_key_press);
   previous_key_release = XESetWireToEvent(display, KeyRelease, on_wire_key_release);
+  previous_configure = XESetWireToEvent(display, ConfigureNotify, on_wire_configure);
   install_raw_motion(display);
   // Window managers find the process behind a window (to end a hung one) by its pid.
   Window window = glXGetCurrentDrawable();
@@ -227,6 +255,15 @@ bool platform_window_layer_install(int (*hook)(int kind, int a, int b)) {
     long pid = long(getpid());
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
                     PropModeReplace, reinterpret_cast<unsigned char *>(&pid), 1);
+  }
+  if (window != None) {
+    // freeglut does not ask for focus events; the runtime adds them to its own mask.
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes)) {
+      previous_focus_in = XESetWireToEvent(display, FocusIn, on_wire_focus);
+      previous_focus_out = XESetWireToEvent(display, FocusOut, on_wire_focus);
+      XSelectInput(display, window, attributes.your_event_mask | FocusChangeMask);
+    }
   }
   if (window != None) {
     wake_message = XInternAtom(display, "_BASICRT_FRAME_READY", False);

@@ -96,7 +96,7 @@ class DisplayWindow : public ::testing::Test {
     ADD_FAILURE() << "no frame report; stdout: " << child.out << " stderr: " << child.err;
     return frame;
   }
-  // Captures the window until it shows the frame exactly (the presenter runs every 8 ms);
+  // Captures the window until it shows the frame exactly (the presenter runs at every tick);
   // returns the mismatching pixel count of the last capture (-1: the size differs).
   long capture_until_equal(const Frame &frame, int timeout_ms = 5000) {
     long bad = -2;

@@ -90,7 +90,11 @@ TEST_F(ExitQuery, WindowHookHandlesOnlyItsKindsAndKeys) {
   // The composer's wake-up: handled (no window here, so nothing is presented).
   EXPECT_EQ(window_hook(4, 0, 0), 0);
   EXPECT_EQ(observed[0], 4);
-  EXPECT_EQ(window_hook(5, 0, 0), -1);
+  // Keyboard focus lost and gained: handled.
+  EXPECT_EQ(window_hook(5, 0, 0), 0);
+  EXPECT_EQ(window_hook(5, 1, 0), 0);
+  EXPECT_EQ(observed[0], 5);
+  EXPECT_EQ(window_hook(6, 0, 0), -1);
   window_hook_set_observer(nullptr);
   EXPECT_EQ(rt_control.exit_request.load(), 0);  // none of these is a close request
 }

@@ -24,6 +24,9 @@ constexpr int SEGMENT_SLOT_SIZE = 32;  // fixed strings in the data segment use 
 constexpr size_t BIG_STRING_LIMIT = 4096;  // a "big" string for the creation limits
 constexpr size_t FULL_COMPARE_LIMIT = 1024;  // longer ones: ends and windows between deep checks
 constexpr size_t MAX_LIVE = 400;
+// Joins that would pass this are skipped: doubling strings up to the largest one the
+// runtime allows only exhausts a long fuzzing run's memory without exploring anything new.
+constexpr size_t JOIN_LIMIT = size_t(1) << 20;
 
 uint8_t *segment() { return real_memory + LOW_SEGMENT_OFFSET; }
 
@@ -215,6 +218,8 @@ const char *StringModel::op_add() {
   if (ia < 0 || ib < 0) return "skip";
   BasicString *a = entries_[size_t(ia)].s;
   BasicString *b = entries_[size_t(ib)].s;
+  if (entries_[size_t(ia)].bytes.size() + entries_[size_t(ib)].bytes.size() > JOIN_LIMIT)
+    return "skip";
   std::string joined = entries_[size_t(ia)].bytes + entries_[size_t(ib)].bytes;
   bool a_temp = entries_[size_t(ia)].temporary;
   bool b_temp = entries_[size_t(ib)].temporary;

@@ -71,6 +71,17 @@ bool x_send_delete_window(unsigned long window);
 // Focuses the window (without a window manager focus follows the pointer, so the pointer
 // is moved into it as well) and types the keys with xdotool ("Pause", "ctrl+Pause", "a").
 bool x_send_keys(unsigned long window, const std::vector<std::string> &keys, int delay_ms = 30);
+// A plain top-level window of the test process (another client's window, to move the
+// focus to), mapped; 0 when it cannot be made. x_destroy_window removes it.
+unsigned long x_create_window(int x, int y, int width, int height);
+void x_destroy_window(unsigned long window);
+// A window manager on the named display (a private server) that maps every window at
+// width x height and refuses every later size request. Runs on a thread until stopped.
+struct FixedSizeWindowManager;
+FixedSizeWindowManager *fixed_size_wm_start(const std::string &display, int width, int height);
+void fixed_size_wm_stop(FixedSizeWindowManager *wm);
+// Sends the window a made-up ConfigureNotify claiming width x height, as any client can.
+bool x_send_fake_configure(unsigned long window, int width, int height);
 // The window's title ("" when it has none).
 std::string x_window_title(unsigned long window);
 // The window's client size.

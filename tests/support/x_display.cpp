@@ -221,3 +221,41 @@ bool x_capture_rgb(unsigned long window, std::vector<uint8_t> *rgb, int *width, 
   if (readable_top) *readable_top = top;
   return true;
 }
+
+unsigned long x_create_window(int x, int y, int width, int height) {
+  Display *display = test_display();
+  if (!display) return 0;
+  Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y,
+                                      unsigned(width), unsigned(height), 0, 0, 0);
+  XMapWindow(display, window);
+  XSync(display, False);
+  if (!x_wait_mapped(window, 5000)) {
+    x_destroy_window(window);
+    return 0;
+  }
+  return window;
+}
+
+void x_destroy_window(unsigned long window) {
+  Display *display = test_display();
+  if (!display || !window) return;
+  ErrorTrap trap;
+  XDestroyWindow(display, window);
+  XSync(display, False);
+}
+
+bool x_send_fake_configure(unsigned long window, int width, int height) {
+  Display *display = test_display();
+  if (!display || !window) return false;
+  ErrorTrap trap;
+  XEvent event;
+  memset(&event, 0, sizeof event);
+  event.xconfigure.type = ConfigureNotify;
+  event.xconfigure.event = window;
+  event.xconfigure.window = window;
+  event.xconfigure.width = width;
+  event.xconfigure.height = height;
+  const Status sent = XSendEvent(display, window, False, StructureNotifyMask, &event);
+  XSync(display, False);
+  return sent != 0;
+}

@@ -34,15 +34,18 @@ extern std::atomic<int32_t> frame_done;
 void display_startup();       // clears the ring, builds the SCREEN 10 blink table
 void frame_compose();         // main-loop thread, or the program thread in manual mode
 void on_glut_display();
-void on_glut_timer(int value);
-// Window thread, on the composer's wake-up (window hook 4): presents a new frame at once.
-void on_frame_ready();
+// Window thread, on every wake-up (window hook 4: the main loop's tick and the composer's
+// new frames): carries out window requests and presents a new frame at once.
+void on_window_tick();
 void on_glut_reshape(int width, int height);
 // Registers every window callback on the current window (creation and game-mode switches).
 void display_register_callbacks();
 // Window thread: the window system lost the window's contents (it was shown or uncovered);
 // the newest frame is drawn again.
 void display_contents_lost();
+// Window thread: whether any of the window can be seen (not hidden, fully covered or
+// wholly off-screen); no display callback comes while it cannot.
+void display_window_visible(bool visible);
 
 void rt_autodisplay();
 void rt_display_now();

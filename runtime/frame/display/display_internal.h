@@ -75,6 +75,14 @@ struct WindowState {
   int32_t fullscreen_width = 0, fullscreen_height = 0;
   int32_t saved_window = 0;  // the window to return to after full screen, and its size
   int32_t saved_width = 640, saved_height = 400;
+  // The last window size asked for (0 x 0: none outstanding), when it was last asked and
+  // when it was first asked. A window manager may refuse it (a tiling one keeps its own
+  // size): the frame is then drawn into the size the window has.
+  int32_t asked_width = 0, asked_height = 0;
+  int64_t asked_at_ms = 0, first_asked_ms = 0;
+  // False while the window system reports the window fully covered or off-screen: no
+  // display callback comes then, so the tick keeps the window sized to the frame.
+  bool window_visible = true;
   // shared with the program thread
   std::atomic<int32_t> resize_locked{1};
   std::atomic<int32_t> resize_stretch{0};

@@ -20,6 +20,27 @@ void mark_displayed_before_newest() {
   }
 }
 
+// Asks for a window of the frame's size. Drawing waits a moment for the answer; a window
+// manager that does not grant the size within it (or answers with another size) gets the
+// frame drawn into the size the window has, and is asked again now and then.
+constexpr int64_t SIZE_GRANT_WAIT_MS = 300;
+constexpr int64_t SIZE_ASK_AGAIN_MS = 1000;
+bool request_frame_size(int32_t w, int32_t h) {
+  WindowState &ws = window_state;
+  const int64_t now = clock_ms();
+  const bool same_request = ws.asked_width == w && ws.asked_height == h;
+  if (!same_request) ws.first_asked_ms = now;
+  if (!same_request || now - ws.asked_at_ms >= SIZE_ASK_AGAIN_MS) {
+    ws.asked_width = w;
+    ws.asked_height = h;
+    ws.asked_at_ms = now;
+    backend_reshape_window(w, h);
+    backend_post_redisplay();
+    ws.reshape_pending = 1;
+  }
+  return now - ws.first_asked_ms >= SIZE_GRANT_WAIT_MS;
+}
+
 // Window sizing: the window follows the frame (or keeps the frame's aspect when the user
 // stretches it). Returns false when a reshape was requested and drawing must wait for it.
 bool size_window_to_frame(int32_t w, int32_t h) {
@@ -33,12 +54,8 @@ bool size_window_to_frame(int32_t w, int32_t h) {
   if (ws.resize_stretch.load() == 0 || window_aspect == ws.kept_aspect ||
       window_aspect == frame_aspect) {
     if ((ws.window_width != w || ws.window_height != h) &&
-        (ws.resize_locked.load() != 0 || frame_size_changed)) {
-      backend_reshape_window(w, h);
-      backend_post_redisplay();
-      ws.reshape_pending = 1;
-      return false;
-    }
+        (ws.resize_locked.load() != 0 || frame_size_changed))
+      return request_frame_size(w, h);
     return true;
   }
   // The user changed the window's aspect while stretching: keep the frame's aspect,
@@ -64,6 +81,14 @@ bool size_window_to_frame(int32_t w, int32_t h) {
   backend_reshape_window(nw, nh);
   backend_post_redisplay();
   return true;
+}
+
+// A window that should follow the frame but kept another size: the frame is scaled into
+// it with its aspect kept.
+bool frame_size_refused(int32_t w, int32_t h) {
+  const WindowState &ws = window_state;
+  return ws.fullscreen_mode.load() == 0 && ws.resize_stretch.load() == 0 &&
+         ws.resize_locked.load() != 0 && (ws.window_width != w || ws.window_height != h);
 }
 
 bool enter_game_mode(int32_t width, int32_t height, int32_t request) {
@@ -132,7 +157,8 @@ void draw_scaled(const uint32_t *pixels, int32_t w, int32_t h) {
   int32_t x0 = 0, y0 = 0, dw = W, dh = H;
   const float frame_aspect = static_cast<float>(w) / static_cast<float>(h);
   const float screen_aspect = static_cast<float>(W) / static_cast<float>(H > 0 ? H : 1);
-  const bool bars = ws.fullscreen_mode.load() == 2 && screen_aspect != frame_aspect;
+  const bool keep_aspect = ws.fullscreen_mode.load() == 2 || frame_size_refused(w, h);
+  const bool bars = keep_aspect && screen_aspect != frame_aspect;
   if (bars) {
     if (screen_aspect > frame_aspect) {
       dw = static_cast<int32_t>(frame_aspect * static_cast<float>(H));
@@ -154,7 +180,7 @@ void draw_scaled(const uint32_t *pixels, int32_t w, int32_t h) {
 }  // namespace
 
 namespace {
-// Set by the 8 ms timer just before it requests a redisplay. A display call without it
+// Set by the window thread's tick just before it requests a redisplay. A display call without it
 // comes from the window system (the window was shown or uncovered and its contents are
 // gone), so the newest frame is drawn again even though it was shown before.
 bool redisplay_from_timer = false;
@@ -196,7 +222,7 @@ void on_glut_display() {
   // 5-6. Draw.
   slot.shown = 1;
   backend_begin_frame();
-  if (ws.fullscreen_mode.load() == 0 && ws.resize_stretch.load() == 0)
+  if (ws.fullscreen_mode.load() == 0 && ws.resize_stretch.load() == 0 && !frame_size_refused(w, h))
     draw_unscaled(pixels, w, h);
   else
     draw_scaled(pixels, w, h);
@@ -224,22 +250,34 @@ static bool presentation_due() {
          window_state.force_redraw != 0;
 }
 
-// The composer wakes the window thread after each new frame, so the frame need not wait for
-// the next tick; the tick still presents whatever this misses.
-void on_frame_ready() {
-  if (rt_control.window_created.load() != 0 && presentation_due()) {
-    redisplay_from_timer = true;
-    backend_post_redisplay();
-  }
+// No display callback comes while the window cannot be seen (covered, or moved and sized
+// wholly off-screen), so the tick keeps such a window sized to the newest frame: size
+// requests never wait for the window to be drawn.
+static void size_unseen_window() {
+  WindowState &ws = window_state;
+  if (ws.window_visible || ws.fullscreen_mode.load() != 0 || ws.fullscreen_request.load() != -1 ||
+      ws.resize_stretch.load() != 0)
+    return;
+  const int newest = frame_ring.ring_newest.load();
+  if (frame_ring.ring_oldest.load() == 0 || newest == 0) return;
+  const FrameSlot &slot = frame_ring.slot[newest];
+  const int32_t w = slot.width.load(), h = slot.height.load();
+  if (w < 1 || h < 1) return;
+  size_window_to_frame(w, h);
 }
 
-void on_glut_timer(int value) {
+// The window thread's pacing: the main loop wakes it about every 16 ms and the composer
+// after each new frame, both on the runtime's monotonic clock. The window system's own
+// timers follow the wall clock, which an administrator or a time service may step back or
+// forward; nothing here waits on them.
+void on_window_tick() {
+  if (rt_control.window_created.load() == 0) return;
   window_apply_requests();
-  // An idle screen costs only this timer: the display callback runs when there is
+  size_unseen_window();
+  // An idle screen costs only this wake-up: the display callback runs when there is
   // something to present (or when the window system asks for it).
   if (presentation_due()) {
     redisplay_from_timer = true;
     backend_post_redisplay();
   }
-  backend_timer(8, value);
 }

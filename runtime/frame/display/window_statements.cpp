@@ -1,6 +1,6 @@
 // Window statements and the reshape callback: resizing and stretching, full screen, the
 // title, showing and hiding. Program-thread statements only record requests; every
-// window-system call is made on the window thread (the presenter and the 8 ms timer).
+// window-system call is made on the window thread (the presenter and its tick).
 #include <cstring>
 #include <new>
 
@@ -20,6 +20,8 @@ bool error_pending() { return pending_error.load() != 0; }
 
 void display_contents_lost() { window_state.force_redraw = 1; }
 
+void display_window_visible(bool visible) { window_state.window_visible = visible; }
+
 void display_register_callbacks() { backend_register_callbacks(); }
 
 void on_glut_reshape(int width, int height) {
@@ -33,6 +35,7 @@ void on_glut_reshape(int width, int height) {
   ws.window_height = height > 0 ? height : 1;
   ws.reshape_pending = 0;
   ws.force_redraw = 1;
+  if (width == ws.asked_width && height == ws.asked_height) ws.asked_width = ws.asked_height = 0;
 }
 
 // ---- title --------------------------------------------------------------------------------

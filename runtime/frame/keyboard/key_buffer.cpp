@@ -104,6 +104,14 @@ void key_down_remove(KeyCode k) {
   key_down_used.store(n, std::memory_order_release);
 }
 
+int32_t key_down_snapshot(KeyCode *codes, int32_t capacity) {
+  const int32_t n = key_down_used.load(std::memory_order_acquire);
+  int32_t count = 0;
+  for (int32_t i = 0; i < n && count < capacity; ++i)
+    if (const KeyCode k = key_down[i].load(std::memory_order_relaxed); k != 0) codes[count++] = k;
+  return count;
+}
+
 void key_down_clear() {
   const int32_t n = key_down_used.load(std::memory_order_relaxed);
   for (int32_t i = 0; i < n; ++i) key_down[i].store(0, std::memory_order_relaxed);

@@ -261,6 +261,54 @@ void keyboard_seed_from_host() {
   bios_buffer_clear();
 }
 
+// Keys released while another window has the focus never reach this one, so losing the
+// focus releases every key held here: a modifier let go elsewhere must not stay down (an
+// Alt kept down would turn every later Enter into the full-screen toggle). The lock
+// states are not keys and stay as they are.
+void keyboard_focus_lost() {
+  KeyCode held[64];
+  int32_t n;
+  {
+    ProducerTurn turn;
+    n = key_down_snapshot(held, 64);
+    for (int32_t i = 0; i < n; ++i) {
+      const KeyCode k = held[i];
+      if (k == KEY_NUM_LOCK || k == KEY_CAPS_LOCK || k == KEY_STATE_SCROLL ||
+          k == KEY_STATE_INSERT)
+        continue;
+      key_release_event(k);
+    }
+  }
+}
+
+// Back in focus: the modifiers held now and the lock states are the host's, whatever
+// happened to them elsewhere, before the next key is read.
+void keyboard_focus_gained() {
+  struct Modifier {
+    HostKey host;
+    KeyCode code;
+  };
+  static const Modifier modifiers[] = {
+      {HOST_KEY_LEFT_SHIFT, KEY_LEFT_SHIFT}, {HOST_KEY_RIGHT_SHIFT, KEY_RIGHT_SHIFT},
+      {HOST_KEY_LEFT_CTRL, KEY_LEFT_CTRL},   {HOST_KEY_RIGHT_CTRL, KEY_RIGHT_CTRL},
+      {HOST_KEY_LEFT_ALT, KEY_LEFT_ALT},     {HOST_KEY_RIGHT_ALT, KEY_RIGHT_ALT},
+  };
+  bool held[6];
+  for (int i = 0; i < 6; ++i)
+    held[i] = (platform_host_key_state(modifiers[i].host) & HOST_KEY_HELD) != 0;
+  {
+    ProducerTurn turn;
+    for (int i = 0; i < 6; ++i) {
+      if (held[i])
+        key_down_add(modifiers[i].code);
+      else
+        key_down_remove(modifiers[i].code);
+    }
+    bios_shift_flags_update();
+  }
+  lock_key_sync();
+}
+
 void lock_key_sync() {
   // Ask the host first: the producers' turn is held only while events are fed.
   auto toggled = [](HostKey key) {

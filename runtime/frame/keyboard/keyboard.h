@@ -49,7 +49,11 @@ void keyboard_seed_from_host();  // host locks and held modifiers, empty buffers
 // Forgets every key held, queued or swallowed and every ON KEY, user key and soft-key
 // setting: the state start-up begins from (tests start each case from it).
 void keyboard_reset();
-void lock_key_sync();            // main-loop thread: follow the host's lock lights
+void lock_key_sync();
+// Window thread: the window lost the keyboard focus (every key held is released) or
+// gained it (held modifiers and lock states are taken from the host).
+void keyboard_focus_lost();
+void keyboard_focus_gained();            // main-loop thread: follow the host's lock lights
 // Alt+Enter, on the window thread: asks the presenter to enter full screen, or to leave
 // it; returns at once (the display pipeline carries it out).
 void display_fullscreen_toggle();

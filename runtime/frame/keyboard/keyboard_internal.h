@@ -21,6 +21,8 @@ void key_producer_leave();
 void key_down_add(KeyCode k);
 void key_down_remove(KeyCode k);
 void key_down_clear();
+// Copies the codes held down (at most capacity of them); returns how many were copied.
+int32_t key_down_snapshot(KeyCode *codes, int32_t capacity);
 bool shift_is_down();
 bool ctrl_is_down();
 bool alt_is_down();

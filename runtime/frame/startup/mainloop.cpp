@@ -4,6 +4,7 @@
 // threads have stopped. Also here: parking the program thread, the close-request query
 // and the window layer's hook.
 #include <atomic>
+#include <cstdio>
 
 #include "runtime/files/files.h"
 #include "runtime/frame/frame.h"
@@ -14,13 +15,38 @@ namespace {
 std::atomic<void (*)(int, int, int)> hook_observer{nullptr};
 }
 
+namespace {
+// The process ends once: a second thread on its way out (the close button while the
+// display is lost) waits for the first.
+std::atomic<int> exit_path_taken{0};
+void claim_exit_path() {
+  if (exit_path_taken.exchange(1) != 0)
+    for (;;) platform_sleep_ms(100);
+}
+}  // namespace
+
 void runtime_exit_path() {
+  claim_exit_path();
   rt_control.stop_all = 1;
   rt_control.event_pending = 1;  // the program thread reaches its event check and parks
   while (rt_control.threads_done.load() != 3) platform_sleep_ms(16);
   if (printer_page_pending()) printer_flush_page();
   files_close_all();
   platform_exit(0);
+}
+
+void runtime_display_lost() {
+  claim_exit_path();
+  std::fprintf(stderr, "%s: the connection to the X display was lost, so the program ends.\n",
+               program_name());
+  rt_control.stop_all = 1;
+  rt_control.event_pending = 1;
+  // The program may itself be the thread that noticed (its message box), so the wait for
+  // the other threads is bounded; what they have written is then closed and flushed.
+  for (int waited = 0; rt_control.threads_done.load() != 3 && waited < 1000; waited += 16)
+    platform_sleep_ms(16);
+  files_close_all();
+  platform_exit(1);
 }
 
 void mainloop_thread_main() {
@@ -49,6 +75,7 @@ void mainloop_thread_main() {
     }
     if (!compose) {
       platform_sleep_ms(15);  // 5: the emulated vertical retrace
+      platform_window_wake();  // the window thread's tick
       c.retrace_latch = 1;
       c.in_retrace = 1;
       platform_sleep_ms(1);
@@ -103,7 +130,13 @@ int window_hook(int kind, int a, int b) {
       mouse_raw_motion(a, b);
       return 0;
     case 4:
-      on_frame_ready();
+      on_window_tick();
+      return 0;
+    case 5:  // keyboard focus: a 1 gained, a 0 lost
+      if (a != 0)
+        keyboard_focus_gained();
+      else
+        keyboard_focus_lost();
       return 0;
   }
   return -1;

@@ -40,6 +40,8 @@ std::string join_command_line(int argc, char **argv) {
 
 namespace {
 
+const char *program_name_text = "the program";
+
 void set_working_directory() {
   std::string path = platform_executable_path();
   if (path.size() > 65536) path.resize(65536);
@@ -102,13 +104,17 @@ void program_thread_main() {
   rt_end();
 }
 
+const char *program_name() { return program_name_text; }
+
 void runtime_main(int argc, char **argv, void (*main_module)()) {
   program_main_module = main_module;
+  if (argc > 0 && argv[0] && *argv[0]) program_name_text = argv[0];
+  platform_display_errors_install(runtime_display_lost);
   // Without a usable display there is no window to run in: say so before anything starts.
   std::string display_name;
   DisplayCheck display = platform_display_check(&display_name);
   if (display != DISPLAY_OK) {
-    const char *program = (argc > 0 && argv[0]) ? argv[0] : "the program";
+    const char *program = program_name();
     const char *advice =
         "run it on a desktop, or start a virtual display (Xvfb :1 &) and set DISPLAY=:1";
     if (display == DISPLAY_NOT_SET)

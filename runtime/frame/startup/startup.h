@@ -50,7 +50,8 @@ int64_t clock_ms();
 int32_t rt_exit_query();
 BasicString *rt_command();  // COMMAND$
 // Called by the window layer on the window thread: 1 close button, 2 Pause/Break, 3 raw
-// mouse motion. Returns 0 when handled, -1 otherwise.
+// mouse motion, 4 a new frame is ready, 5 keyboard focus (a: 1 gained, 0 lost). Returns 0
+// when handled, -1 otherwise.
 int window_hook(int kind, int a, int b);
 
 // The event dispatch run by the per-statement event check: ON KEY first, then ON TIMER.
@@ -71,6 +72,11 @@ void mainloop_thread_main();
 // The window thread's last start-up steps: create the window, install the window layer's
 // hook, register the callbacks and run the window system's event loop.
 [[noreturn]] void window_create_and_run(int argc, char **argv);
+// Any thread whose connection to the X display failed (the server went away): a message on
+// stderr, the other threads stopped, files closed, exit code 1. Called once.
+[[noreturn]] void runtime_display_lost();
+// The program's name for messages (argv[0], or "the program").
+const char *program_name();
 // The exit path of the main-loop thread: stop the other threads, flush the printer page,
 // close files and connections, end the process with code 0.
 [[noreturn]] void runtime_exit_path();

@@ -9,6 +9,7 @@
   // The window system gets only the program's name: the arguments belong to the BASIC
   // program (COMMAND$), and options meant for it must not reconfigure the window.
   backend_window_create(argc > 0 ? argv[0] : nullptr, window_title_text(), 1024, 552);
+  platform_display_errors_install(runtime_display_lost);
   platform_window_layer_install(window_hook);
   rt_control.window_created = 1;
 

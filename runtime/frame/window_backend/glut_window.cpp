@@ -1,5 +1,7 @@
 // The freeglut window: creation, the event loop, callback registration, title, showing and
-// hiding, reshape and redisplay requests, the tick and full-screen (game) mode. Every call
+// hiding, reshape and redisplay requests and full-screen (game) mode. No freeglut timer is
+// used: freeglut measures them with the wall clock, so the window thread is woken by the
+// runtime instead (window hook 4). Every call
 // here runs on the window thread.
 #include <GL/freeglut.h>
 
@@ -27,18 +29,12 @@ namespace {
 // A window that becomes visible again has lost its contents: draw the newest frame again.
 void on_glut_window_status(int state) {
   if (state != GLUT_HIDDEN) display_contents_lost();
+  display_window_visible(state == GLUT_FULLY_RETAINED || state == GLUT_PARTIALLY_RETAINED);
 }
 }  // namespace
 
 void backend_register_callbacks() {
   glutDisplayFunc(on_glut_display);
-  // The timer is not tied to a window: it re-arms itself, so it is started only once
-  // (full-screen switches register the other callbacks again).
-  static bool timer_started = false;
-  if (!timer_started) {
-    timer_started = true;
-    glutTimerFunc(8, on_glut_timer, 0);
-  }
   glutKeyboardFunc(on_glut_keyboard);
   glutKeyboardUpFunc(on_glut_keyboard_up);
   glutSpecialFunc(on_glut_special);
@@ -56,7 +52,6 @@ void backend_show_window() { glutShowWindow(); }
 void backend_hide_window() { glutHideWindow(); }
 void backend_reshape_window(int width, int height) { glutReshapeWindow(width, height); }
 void backend_post_redisplay() { glutPostRedisplay(); }
-void backend_timer(int ms, int value) { glutTimerFunc(static_cast<unsigned>(ms), on_glut_timer, value); }
 int backend_screen_width() { return glutGet(GLUT_SCREEN_WIDTH); }
 int backend_screen_height() { return glutGet(GLUT_SCREEN_HEIGHT); }
 

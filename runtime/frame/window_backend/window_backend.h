@@ -1,6 +1,6 @@
 // The window back-end: every freeglut and OpenGL call of the runtime is made behind these
 // functions, all on the window thread. The rest of the frame sees one window, redisplay
-// requests, an 8 ms tick, key and mouse callbacks, full-screen (game) mode and two ways
+// requests, key and mouse callbacks, full-screen (game) mode and two ways
 // of drawing a 32-bit frame. Another window system would replace this folder alone.
 #pragma once
 #include <cstdint>
@@ -12,15 +12,13 @@ void backend_window_create(char *program_name, const char *title, int width, int
 // Runs the window system's event loop; returns only when its last window is gone.
 void backend_event_loop();
 // Registers every frame callback on the current window (display, keys, mouse, reshape,
-// visibility); the tick is started once, with the first registration.
+// visibility).
 void backend_register_callbacks();
 void backend_set_title(const char *title);
 void backend_show_window();
 void backend_hide_window();
 void backend_reshape_window(int width, int height);
 void backend_post_redisplay();
-// Calls on_glut_timer(value) after ms milliseconds, once.
-void backend_timer(int ms, int value);
 int backend_screen_width();
 int backend_screen_height();
 
