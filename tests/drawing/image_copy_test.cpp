@@ -1,0 +1,1 @@
+#include "tests/drawing/drawing_fixture.h"
