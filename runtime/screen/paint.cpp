@@ -9,13 +9,20 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "runtime/errors/errors.h"
 #include "runtime/screen/drawing_internal.h"
 
 namespace {
 
+// A pixel to fill from, with the span of the row it was found from (parent_y): that span
+// is filled already, so the row back towards it need only be searched beyond its ends.
 struct Seed {
   int32_t x, y;
+  int32_t parent_y, parent_x1, parent_x2;  // parent_y -1: no parent (the start)
 };
 
 std::vector<uint64_t> visited;  // one bit per pixel of the image, all clear between fills
@@ -47,6 +54,48 @@ struct Fill {
   }
   bool blocked(int32_t x, int32_t y) const { return is_visited(x, y) || is_border(x, y); }
 
+  // Bit i set: pixel p + i has the border colour, for i < n (n <= 64, all in the row).
+  uint64_t border_bits(size_t p, int32_t n) const {
+    uint64_t bits = 0;
+#if defined(__SSE2__)
+    if (n == 64) {
+      if (bytes) {
+        const __m128i want = _mm_set1_epi8(static_cast<char>(border));
+        const __m128i keep = _mm_set1_epi8(static_cast<char>(mask));
+        for (int k = 0; k < 4; k++) {
+          __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + p + 16 * k));
+          __m128i eq = _mm_cmpeq_epi8(_mm_and_si128(v, keep), want);
+          bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(eq))) << (16 * k);
+        }
+      } else {
+        const __m128i want = _mm_set1_epi32(static_cast<int>(border));
+        for (int k = 0; k < 16; k++) {
+          __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(words + p + 4 * k));
+          __m128i eq = _mm_cmpeq_epi32(v, want);
+          bits |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(eq))) << (4 * k);
+        }
+      }
+      return bits;
+    }
+#endif
+    for (int32_t i = 0; i < n; i++) {
+      bool b = bytes ? (bytes[p + i] & mask) == border : words[p + i] == border;
+      bits |= static_cast<uint64_t>(b) << i;
+    }
+    return bits;
+  }
+
+  // Bit i set: pixel (x + i, y) is open (neither visited nor of the border colour), for
+  // i < n; the bits from n up are clear.
+  uint64_t open_bits(int32_t y, int32_t x, int32_t n) const {
+    size_t p = static_cast<size_t>(y) * stride + static_cast<size_t>(x);
+    size_t w = p >> 6, shift = p & 63;
+    uint64_t seen = visited[w] >> shift;
+    if (shift) seen |= visited[w + 1] << (64 - shift);
+    uint64_t open = ~(seen | border_bits(p, n));
+    return n == 64 ? open : open & ((1ull << n) - 1);
+  }
+
   void mark_span(int32_t y, int32_t x1, int32_t x2) const {
     size_t first = static_cast<size_t>(y) * stride + static_cast<size_t>(x1);
     size_t last = static_cast<size_t>(y) * stride + static_cast<size_t>(x2);
@@ -72,23 +121,66 @@ struct Fill {
   }
 };
 
+inline uint64_t low_bits(int32_t n) { return n == 64 ? ~0ull : (1ull << n) - 1; }
+
+// The last open pixel of the run that continues right of the open pixel x.
+int32_t run_right(const Fill &f, int32_t y, int32_t x, int32_t right) {
+  if (x == right || f.blocked(x + 1, y)) return x;  // narrow runs: one test
+  int32_t at = x + 2;
+  while (at <= right) {
+    int32_t n = std::min(64, right - at + 1);
+    uint64_t open = f.open_bits(y, at, n);
+    if (open != low_bits(n)) return at + __builtin_ctzll(~open) - 1;
+    at += n;
+  }
+  return right;
+}
+
+// The first open pixel of the run that continues left of the open pixel x.
+int32_t run_left(const Fill &f, int32_t y, int32_t x, int32_t left) {
+  if (x == left || f.blocked(x - 1, y)) return x;
+  int32_t at = x - 2;
+  while (at >= left) {
+    int32_t n = std::min(64, at - left + 1), start = at - n + 1;
+    uint64_t closed = ~f.open_bits(y, start, n) & low_bits(n);
+    if (closed) return start + (63 - __builtin_clzll(closed)) + 1;
+    at = start - 1;
+  }
+  return left;
+}
+
+// Pushes a seed at the start of every open run of row y within x1..x2, found from the
+// span x1..x2 of row from_y.
+void seed_row(const Fill &f, int32_t y, int32_t x1, int32_t x2, int32_t from_y, int32_t from_x1,
+              int32_t from_x2) {
+  uint64_t carry = 0;  // 1 when the run before the chunk reaches its first pixel
+  for (int32_t at = x1; at <= x2; at += 64) {
+    int32_t n = std::min(64, x2 - at + 1);
+    uint64_t open = f.open_bits(y, at, n);
+    uint64_t starts = open & ~((open << 1) | carry);
+    while (starts) {
+      seeds.push_back({at + __builtin_ctzll(starts), y, from_y, from_x1, from_x2});
+      starts &= starts - 1;
+    }
+    carry = open >> 63;
+  }
+}
+
 // Fills the region around (px, py), a pixel inside the viewport that is not the border.
 void flood(const Fill &f, int32_t px, int32_t py) {
   const Image *d = f.image;
   size_t bits = static_cast<size_t>(d->size_x) * d->size_y;
-  size_t words = (bits + 63) / 64;
+  size_t words = bits / 64 + 2;  // one spare word for reads across the last one
   if (visited.size() < words) visited.assign(words, 0);
   seeds.clear();
-  seeds.push_back({px, py});
+  seeds.push_back({px, py, -1, 0, -1});
   int32_t left = d->clip_left, right = d->clip_right, top = d->clip_top, bottom = d->clip_bottom;
   int32_t box_top = py, box_bottom = py, box_left = px, box_right = px;
   while (!seeds.empty()) {
     Seed s = seeds.back();
     seeds.pop_back();
     if (f.blocked(s.x, s.y)) continue;
-    int32_t x1 = s.x, x2 = s.x;
-    while (x1 > left && !f.blocked(x1 - 1, s.y)) x1--;
-    while (x2 < right && !f.blocked(x2 + 1, s.y)) x2++;
+    int32_t x1 = run_left(f, s.y, s.x, left), x2 = run_right(f, s.y, s.x, right);
     f.mark_span(s.y, x1, x2);
     f.paint_span(s.y, x1, x2);
     box_left = std::min(box_left, x1);
@@ -97,13 +189,13 @@ void flood(const Fill &f, int32_t px, int32_t py) {
     box_bottom = std::max(box_bottom, s.y);
     for (int32_t ny = s.y - 1; ny <= s.y + 1; ny += 2) {
       if (ny < top || ny > bottom) continue;
-      int32_t x = x1;
-      while (x <= x2) {
-        while (x <= x2 && f.blocked(x, ny)) x++;
-        if (x > x2) break;
-        seeds.push_back({x, ny});
-        while (x <= x2 && !f.blocked(x, ny)) x++;
+      if (ny != s.parent_y) {
+        seed_row(f, ny, x1, x2, s.y, x1, x2);
+        continue;
       }
+      // Back towards the parent span: only beyond its ends.
+      if (x1 < s.parent_x1) seed_row(f, ny, x1, std::min(x2, s.parent_x1 - 1), s.y, x1, x2);
+      if (x2 > s.parent_x2) seed_row(f, ny, std::max(x1, s.parent_x2 + 1), x2, s.y, x1, x2);
     }
   }
   // Only the filled box holds set bits: clear its rows (whole words; the bits around them
