@@ -234,8 +234,6 @@ void rt_set_alpha(int32_t alpha, uint32_t colour1, uint32_t colour2, int32_t han
 // Coordinates of any size (NaN, infinities, 1e30) are held far outside the image, so no
 // figure hangs, crashes or writes outside its image.
 
-struct ArrayDescriptor;
-
 // LINE: kind 0 line, 1 box (B), 2 filled box (BF); passed 1 first point, 2 STEP on the
 // second point, 4 STEP on the first point, 8 colour, 16 style (16 bits, bit 15 first).
 void rt_line(float x1, float y1, float x2, float y2, uint32_t colour, int32_t kind,

@@ -85,11 +85,16 @@ TEST_F(DrawTest, PaintFillsFromTheTurtlesPixel) {
   EXPECT_EQ(pixel(99, 99), 0u);
   EXPECT_EQ(pixel(100, 100), 14u);
   EXPECT_EQ(dest_image->draw_colour, 4u);
-  // Under a WINDOW whose scale does not round-trip exactly, P still starts inside.
+  // Under a WINDOW far from the origin a world coordinate holds pixels only to about 40
+  // pixels (a float near 1e6 steps by 1/16, times a scale of 639): a point taken back to
+  // world coordinates and mapped again would miss the box. P starts at the pixel itself.
   clear();
-  rt_window(0, 0, 7, 3, 1 | 2);
-  rt_pset(1, 1, 0, 0);
+  rt_window(1000000, 1000000, 1000001, 1000001, 1 | 2);
   draw("C14 BM100,100 R20 D10 L20 U10 BF1 P2,14");
+  int32_t painted = 0;
+  for (int y = 95; y < 116; y++)
+    for (int x = 95; x < 126; x++) painted += pixel(x, y) == 2;
+  EXPECT_EQ(painted, 19 * 9);
   EXPECT_EQ(pixel(105, 105), 2u);
   EXPECT_EQ(take_error(), 0);
 }
