@@ -31,6 +31,7 @@ struct ArcWalk {
   double rx, ry, delta;
   double start, end;
   bool complement, full;
+  bool inside = false;  // the whole ellipse lies inside the viewport
   bool have_last = false;
   int64_t last_x = 0, last_y = 0, pending_x = 0, pending_y = 0;
 };
@@ -42,7 +43,8 @@ inline bool arc_passes(const ArcWalk &w, double angle) {
 }
 
 inline void put(const ArcWalk &w, int64_t x, int64_t y) {
-  if (in_viewport(w.image, x, y)) plot(w.target, static_cast<int32_t>(x), static_cast<int32_t>(y));
+  if (w.inside || in_viewport(w.image, x, y))
+    plot(w.target, static_cast<int32_t>(x), static_cast<int32_t>(y));
 }
 
 // The four mirror images of a quarter point, each with its own angle.
@@ -186,6 +188,11 @@ void rt_circle(double x, double y, double radius, uint32_t colour, double start,
 
   ArcWalk w{plot_target(d, c), d, cx, cy, rx, ry, 0.0, s, e, complement,
             !complement && s == 0 && e == TWO_PI};
+  // Points never lie further out than the radius plus one pixel of rounding.
+  w.inside = static_cast<double>(cx) - rx - 1 >= d->clip_left &&
+             static_cast<double>(cx) + rx + 1 <= d->clip_right &&
+             static_cast<double>(cy) - ry - 1 >= d->clip_top &&
+             static_cast<double>(cy) + ry + 1 <= d->clip_bottom;
   auto radius_line = [&](double angle) {
     line_draw(cx, cy, cx + floor_held(std::cos(angle) * rx + 0.5),
               cy - trunc_held(std::sin(angle) * ry - 0.5), c);
