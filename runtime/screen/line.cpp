@@ -54,31 +54,51 @@ inline bool pattern_step(uint32_t *pattern) {
 
 // Steps a segment whose ends both lie inside the image: the major axis by 1, the minor one
 // by a float accumulator. The accumulator is held between the two ends, so rounding drift
-// on long lines can never leave the segment's box.
-void line_steps(const PlotTarget &t, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                uint32_t *pattern) {
+// on long lines can never leave the segment's box. `put` writes one pixel.
+template <typename Put>
+void step_pixels(Put put, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   int32_t dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
-  if (!pattern && dy == 0 && t.bytes) {  // a plain horizontal run
-    std::memset(t.bytes + static_cast<size_t>(y1) * t.stride + std::min(x1, x2),
-                static_cast<int>(t.value), static_cast<size_t>(dx) + 1);
-    return;
-  }
   if (dy < dx) {
     int32_t sx = x2 > x1 ? 1 : -1, lo = std::min(y1, y2), hi = std::max(y1, y2);
     float acc = static_cast<float>(y1), inc = static_cast<float>(y2 - y1) / static_cast<float>(dx);
-    for (int32_t i = 0, x = x1; i <= dx; i++, x += sx, acc += inc) {
-      int32_t y = std::clamp(round_accumulator(acc), lo, hi);
-      if (!pattern || pattern_step(pattern)) plot(t, x, y);
-    }
+    for (int32_t i = 0, x = x1; i <= dx; i++, x += sx, acc += inc)
+      put(x, std::clamp(round_accumulator(acc), lo, hi));
   } else {
     int32_t sy = y2 > y1 ? 1 : -1, lo = std::min(x1, x2), hi = std::max(x1, x2);
     float acc = static_cast<float>(x1);
     float inc = dy ? static_cast<float>(x2 - x1) / static_cast<float>(dy) : 0.0f;
-    for (int32_t i = 0, y = y1; i <= dy; i++, y += sy, acc += inc) {
-      int32_t x = std::clamp(round_accumulator(acc), lo, hi);
-      if (!pattern || pattern_step(pattern)) plot(t, x, y);
-    }
+    for (int32_t i = 0, y = y1; i <= dy; i++, y += sy, acc += inc)
+      put(std::clamp(round_accumulator(acc), lo, hi), y);
   }
+}
+
+void line_steps(const PlotTarget &t, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                uint32_t *pattern) {
+  const size_t stride = t.stride;
+  if (!pattern && t.bytes) {
+    uint8_t *bytes = t.bytes;
+    const auto value = static_cast<uint8_t>(t.value);
+    if (y1 == y2) {  // a plain horizontal run
+      std::memset(bytes + static_cast<size_t>(y1) * stride + std::min(x1, x2), value,
+                  static_cast<size_t>(std::abs(x2 - x1)) + 1);
+      return;
+    }
+    step_pixels([=](int32_t x, int32_t y) { bytes[static_cast<size_t>(y) * stride + x] = value; },
+                x1, y1, x2, y2);
+    return;
+  }
+  if (!pattern && t.words && !t.blend) {
+    uint32_t *words = t.words;
+    const uint32_t value = t.value;
+    step_pixels([=](int32_t x, int32_t y) { words[static_cast<size_t>(y) * stride + x] = value; },
+                x1, y1, x2, y2);
+    return;
+  }
+  step_pixels(
+      [&](int32_t x, int32_t y) {
+        if (!pattern || pattern_step(pattern)) plot(t, x, y);
+      },
+      x1, y1, x2, y2);
 }
 
 }  // namespace
