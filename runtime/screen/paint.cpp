@@ -77,6 +77,9 @@ struct Fill {
       }
       return bits;
     }
+    // A shorter run: the 64 pixels ending with it (the buffer holds them all; those
+    // before it are shifted out).
+    if (p + static_cast<size_t>(n) >= 64) return border_bits(p + n - 64, 64) >> (64 - n);
 #endif
     for (int32_t i = 0; i < n; i++) {
       bool b = bytes ? (bytes[p + i] & mask) == border : words[p + i] == border;
