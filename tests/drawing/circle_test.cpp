@@ -52,7 +52,9 @@ TEST_F(CircleTest, ExtremePointsAndFourWaySymmetry) {
         EXPECT_EQ(p, pixel(640 - x, y)) << x << "," << y;
         EXPECT_EQ(p, pixel(x, 480 - y)) << x << "," << y;
         double d = std::hypot(x - 320, y - 240);
-        if (p) EXPECT_LE(std::fabs(d - r), 1.0) << x << "," << y;
+        if (p) {
+          EXPECT_LE(std::fabs(d - r), 1.0) << x << "," << y;
+        }
       }
     EXPECT_EQ(lit, lit_pixels());
     EXPECT_GE(lit, 4 * r);  // a closed ring: at least one pixel per column and row step
