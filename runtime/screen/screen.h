@@ -227,6 +227,63 @@ int32_t rt_clear_color(int32_t handle, int32_t passed);
 void rt_set_alpha(int32_t alpha, uint32_t colour1, uint32_t colour2, int32_t handle,
                   int32_t passed);
 
+// ==== drawing statements and scaled image copy (line.cpp, circle.cpp, paint.cpp,
+// draw_macro.cpp, get_put.cpp, image_copy.cpp) ====================================
+// All of them draw on the destination image (GET reads the source), map coordinates through
+// the image's coordinate state, clip to the viewport and raise error 5 on text images.
+// Coordinates of any size (NaN, infinities, 1e30) are held far outside the image, so no
+// figure hangs, crashes or writes outside its image.
+
+// LINE: kind 0 line, 1 box (B), 2 filled box (BF); passed 1 first point, 2 STEP on the
+// second point, 4 STEP on the first point, 8 colour, 16 style (16 bits, bit 15 first).
+void rt_line(float x1, float y1, float x2, float y2, uint32_t colour, int32_t kind,
+             int32_t style, int32_t passed);
+// A solid line between two destination pixels, clipped to the viewport.
+void line_draw(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t colour);
+// Clips the segment to the inclusive rectangle; false when no part is visible. *skipped
+// receives the steps cut off at the start end (for the style phase).
+bool line_clip(int64_t *x1, int64_t *y1, int64_t *x2, int64_t *y2, int32_t left, int32_t top,
+               int32_t right, int32_t bottom, int64_t *skipped);
+
+// CIRCLE: passed 1 STEP, 2 colour, 4 start, 8 end, 16 aspect. A negative start or end
+// also draws the radius line to that angle. NaN radius, angle or aspect: error 5.
+void rt_circle(double x, double y, double radius, uint32_t colour, double start, double end,
+               double aspect, int32_t passed);
+// The mode's pixel aspect used by CIRCLE and DRAW.
+double mode_aspect(const Image *image);
+
+// PAINT with a colour: passed 1 STEP, 2 paint colour, 4 border, 8 background (error 5).
+void rt_paint(float x, float y, uint32_t paint, uint32_t border, uint32_t background,
+              int32_t passed);
+// PAINT with a tile: passed 1 STEP, 2 tile, 4 border, 8 background string.
+void rt_paint_tile(float x, float y, BasicString *tile, uint32_t border,
+                   BasicString *background, int32_t passed);
+// Fills from a destination pixel up to the border colour (the DRAW P command).
+void paint_fill_at(int32_t px, int32_t py, uint32_t paint, uint32_t border);
+
+// DRAW: the turtle-graphics command string.
+void rt_draw(BasicString *commands);
+
+// Graphics GET and PUT over the bytes of a numeric array from element `index` on.
+// GET: passed 1 STEP first corner, 2 STEP second corner, 4 outside colour given.
+void rt_get_image(float x1, float y1, float x2, float y2, ArrayDescriptor *array,
+                  int32_t index, uint32_t outside, int32_t passed);
+// PUT: action 0/5 XOR, 1 PSET, 2 PRESET, 3 AND, 4 OR; options 1 STEP, 2 clipping allowed,
+// 4 transparent colour given.
+void rt_put_image(float x, float y, ArrayDescriptor *array, int32_t index, int32_t action,
+                  uint32_t transparent, int32_t options);
+// Bytes a GET of w x h pixels needs on an image of the given bits per pixel (header
+// included), or -1 when the width does not fit the 16-bit width field.
+int64_t get_array_bytes(int32_t pixel_bits, int64_t width, int64_t height);
+
+// Copy of a rectangle between images with nearest-neighbour scaling and mirroring. Passed:
+// 1 first destination corner, 4 second destination corner, 8 source handle, 32 destination
+// handle, 64 first source corner, 256 second source corner.
+void rt_image_copy_rect(double dx1, double dy1, double dx2, double dy2, int32_t source,
+                        int32_t destination, double sx1, double sy1, double sx2, double sy2,
+                        int32_t passed);
+// ==== end of drawing statements and scaled image copy =============================
+
 // ---- display pause -----------------------------------------------------------------------
 
 // Requests the pause and waits for the composer's grant; returns 1 when it paused. The
