@@ -13,7 +13,6 @@ void on_glut_passive_motion(int, int) {}
 void on_glut_wheel(int, int, int, int) {}
 void mouse_raw_motion(int, int) {}
 
-// ---- files and printing -------------------------------------------------------------------
-void files_close_all() {}
+// ---- printing -------------------------------------------------------------------
 int printer_page_pending() { return 0; }
 void printer_flush_page() {}
