@@ -40,20 +40,20 @@ int open_ordinary(FileRecord *f, const std::string &name, int kind) {
 
 // Another open's LOCK on these bytes forbids the access (the host's locks are advisory;
 // every access asks, as a mandatory lock would refuse it).
-int lock_check(FileRecord *f, int64_t position, int64_t count, bool for_write) {
+int lock_check(FileRecord *f, int64_t position, int64_t count) {
   if (!f->seekable || count <= 0) return FILE_OK;
-  return platform_file_lock_test(f->fd, position, count, for_write);
+  return platform_file_lock_test(f->fd, position, count);
 }
 
 int host_read(FileRecord *f, int64_t position, uint8_t *buffer, int64_t count, int64_t *got) {
   if (f->com.port != 0) return serial_read(f, buffer, count, true, got);
-  if (int code = lock_check(f, position, count, false)) return code;
+  if (int code = lock_check(f, position, count)) return code;
   return platform_file_read(f->fd, f->seekable ? position : -1, buffer, count, got);
 }
 
 int host_write(FileRecord *f, int64_t position, const uint8_t *bytes, int64_t count) {
   if (f->com.port != 0) return serial_write(f, bytes, count);
-  if (int code = lock_check(f, position, count, true)) return code;
+  if (int code = lock_check(f, position, count)) return code;
   return platform_file_write(f->fd, f->seekable ? position : -1, bytes, count);
 }
 
@@ -70,7 +70,7 @@ int fill_ahead(FileRecord *f) {
     code = platform_file_read(f->fd, f->seekable ? f->position : -1, f->ahead.data(),
                               FILE_BUFFER_SIZE, &got);
     // Only the bytes that exist are asked about, once per piece.
-    if (code == 0) code = lock_check(f, f->position, got, false);
+    if (code == 0) code = lock_check(f, f->position, got);
     if (code != 0) got = 0;
   }
   f->ahead_length = got;

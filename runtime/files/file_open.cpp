@@ -45,7 +45,7 @@ void rt_open(BasicString *name, int32_t mode, int32_t access, int32_t lock, int3
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
   }
-  if (access < ACCESS_NONE || access > ACCESS_WRITE || lock < LOCK_NONE || lock > LOCK_WRITE) {
+  if (access < OPEN_ACCESS_NONE || access > OPEN_ACCESS_WRITE || lock < OPEN_LOCK_NONE || lock > OPEN_LOCK_WRITE) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
   }
@@ -64,11 +64,11 @@ void rt_open(BasicString *name, int32_t mode, int32_t access, int32_t lock, int3
     case OPEN_APPEND: rights = 2; kind = CREATE_ALWAYS; break;
     default: rights = 3; kind = CREATE_FALLBACK; break;
   }
-  if (access != ACCESS_NONE) {
-    rights = access == ACCESS_READ_WRITE ? 3 : access == ACCESS_READ ? 1 : 2;
+  if (access != OPEN_ACCESS_NONE) {
+    rights = access == OPEN_ACCESS_READ_WRITE ? 3 : access == OPEN_ACCESS_READ ? 1 : 2;
     if (kind == CREATE_FALLBACK) kind = CREATE_ALWAYS;
   }
-  int deny = lock == LOCK_READ_WRITE ? 3 : lock == LOCK_READ ? 1 : lock == LOCK_WRITE ? 2 : 0;
+  int deny = lock == OPEN_LOCK_READ_WRITE ? 3 : lock == OPEN_LOCK_READ ? 1 : lock == OPEN_LOCK_WRITE ? 2 : 0;
 
   std::string host;
   if (int32_t bad = file_host_name(name, &host)) {
@@ -105,6 +105,8 @@ void rt_open(BasicString *name, int32_t mode, int32_t access, int32_t lock, int3
   if (mode == OPEN_INPUT && f->com.port == 0) {
     // A file that starts with Ctrl-Z is at its end at once.
     if (file_next_byte(f) >= 0) file_back_byte(f);
+    // The first real read asks again, so a LOCK taken meanwhile by another open counts.
+    file_drop_ahead(f);
   }
 }
 
@@ -126,5 +128,5 @@ void rt_open_legacy(BasicString *mode, int32_t n, BasicString *name, int64_t len
     rt_error(ERR_BAD_FILE_MODE);
     return;
   }
-  rt_open(name, open_mode, ACCESS_NONE, LOCK_NONE, n, len, len_passed);
+  rt_open(name, open_mode, OPEN_ACCESS_NONE, OPEN_LOCK_NONE, n, len, len_passed);
 }

@@ -39,13 +39,13 @@ enum OpenMode : int32_t {
   OPEN_OUTPUT = 4,
   OPEN_APPEND = 5,
 };
-enum OpenAccess : int32_t { ACCESS_NONE = 0, ACCESS_READ_WRITE = 1, ACCESS_READ = 2, ACCESS_WRITE = 3 };
+enum OpenAccess : int32_t { OPEN_ACCESS_NONE = 0, OPEN_ACCESS_READ_WRITE = 1, OPEN_ACCESS_READ = 2, OPEN_ACCESS_WRITE = 3 };
 enum OpenLock : int32_t {
-  LOCK_NONE = 0,
-  LOCK_SHARED = 1,
-  LOCK_READ_WRITE = 2,
-  LOCK_READ = 3,
-  LOCK_WRITE = 4,
+  OPEN_LOCK_NONE = 0,
+  OPEN_LOCK_SHARED = 1,
+  OPEN_LOCK_READ_WRITE = 2,
+  OPEN_LOCK_READ = 3,
+  OPEN_LOCK_WRITE = 4,
 };
 // OPEN name FOR mode [ACCESS a] [lock] AS #n [LEN = l]
 void rt_open(BasicString *name, int32_t mode, int32_t access, int32_t lock, int32_t n,

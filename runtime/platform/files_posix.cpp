@@ -199,11 +199,25 @@ int64_t platform_file_size(int fd) {
   return S_ISREG(st.st_mode) ? int64_t(st.st_size) : 0;
 }
 
+static bool other_lock_on(int fd, int64_t first, int64_t count) {
+  struct flock probe {};
+  probe.l_type = F_WRLCK;  // conflicts with any lock another open holds
+  probe.l_whence = SEEK_SET;
+  probe.l_start = first;
+  probe.l_len = count;
+  if (fcntl(fd, F_OFD_GETLK, &probe) != 0) return false;  // not lockable: nothing to find
+  return probe.l_type != F_UNLCK;
+}
+
 int platform_file_lock(int fd, int64_t first, int64_t last, bool lock) {
   if (first < 0 || last < first || first >= PLATFORM_LOCK_LIMIT) return PLATFORM_ACCESS_DENIED;
   if (last >= PLATFORM_LOCK_LIMIT) last = PLATFORM_LOCK_LIMIT - 1;
+  // A lock is exclusive whatever the open's access. A read-only open can only hold a read
+  // lock, so another open's lock of any kind is looked for first.
+  if (lock && other_lock_on(fd, first, last - first + 1)) return PLATFORM_ACCESS_DENIED;
+  int access = fcntl(fd, F_GETFL) & O_ACCMODE;
   struct flock range {};
-  range.l_type = lock ? F_WRLCK : F_UNLCK;
+  range.l_type = !lock ? F_UNLCK : access == O_RDONLY ? F_RDLCK : F_WRLCK;
   range.l_whence = SEEK_SET;
   range.l_start = first;
   range.l_len = last - first + 1;
@@ -211,14 +225,8 @@ int platform_file_lock(int fd, int64_t first, int64_t last, bool lock) {
   return errno == EAGAIN || errno == EACCES ? PLATFORM_ACCESS_DENIED : PLATFORM_IO_ERROR;
 }
 
-int platform_file_lock_test(int fd, int64_t first, int64_t count, bool for_write) {
+int platform_file_lock_test(int fd, int64_t first, int64_t count) {
   if (count <= 0 || first < 0 || first >= PLATFORM_LOCK_LIMIT) return 0;
   if (count > PLATFORM_LOCK_LIMIT - first) count = PLATFORM_LOCK_LIMIT - first;
-  struct flock probe {};
-  probe.l_type = for_write ? F_WRLCK : F_RDLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_start = first;
-  probe.l_len = count;
-  if (fcntl(fd, F_OFD_GETLK, &probe) != 0) return 0;  // not a lockable file: nothing to test
-  return probe.l_type == F_UNLCK ? 0 : PLATFORM_ACCESS_DENIED;
+  return other_lock_on(fd, first, count) ? PLATFORM_ACCESS_DENIED : 0;
 }

@@ -155,8 +155,9 @@ int platform_file_write(int fd, int64_t position, const void *bytes, int64_t cou
 int64_t platform_file_size(int fd);  // -1 on failure; devices are empty
 // Exclusive lock (or unlock) of bytes first..last through this open, without waiting.
 int platform_file_lock(int fd, int64_t first, int64_t last, bool lock);
-// 0 when no other open holds a lock that forbids reading (or writing) these bytes.
-int platform_file_lock_test(int fd, int64_t first, int64_t count, bool for_write);
+// 0 when no other open holds a lock on any of these bytes (a lock forbids both reading
+// and writing them through other opens).
+int platform_file_lock_test(int fd, int64_t first, int64_t count);
 // The name with each folder or file that does not exist as written replaced by an entry
 // that differs only in letter case (unchanged where none exists).
 std::string platform_file_name_case(const std::string &name);
