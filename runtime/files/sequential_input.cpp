@@ -46,18 +46,48 @@ bool append_checked(std::string *text, const uint8_t *bytes, size_t count) {
   return true;
 }
 
+// The first CR, LF or Ctrl-Z in [from, to), or to. Searched in short windows so that a
+// file with only one kind of line end never costs a scan of the whole read-ahead per line.
+const uint8_t *line_stop(const uint8_t *from, const uint8_t *to) {
+  constexpr ptrdiff_t WINDOW = 256;
+  while (from < to) {
+    const uint8_t *end = to - from > WINDOW ? from + WINDOW : to;
+    const uint8_t *stop = end;
+    for (int byte : {10, 13, 26})
+      if (auto *p = static_cast<const uint8_t *>(std::memchr(from, byte, size_t(stop - from)))) stop = p;
+    if (stop < end) return stop;
+    from = end;
+  }
+  return to;
+}
+
 }  // namespace
 
 void file_assign_bytes(BasicString *target, const uint8_t *bytes, size_t length) {
-  BasicString *value = bstr_new(uint32_t(length), 1);
-  if (length > 0) std::memcpy(value->data, bytes, length);
-  bstr_set(target, value);
+  // A view of the bytes, copied by the assignment straight into the target's own room
+  // (the bytes never lie in the string heap, so growing the target cannot move them).
+  bstr_set(target, bstr_from_text(bytes, int32_t(length)));
 }
 
 void rt_line_input_file(int32_t n, BasicString *target) {
   if (file_error_pending()) return;
   FileRecord *f = input_file(n);
   if (f == nullptr) return;
+  // The usual case: the line and the byte after its ending wait in the read-ahead.
+  {
+    const uint8_t *bytes;
+    int64_t count;
+    if (file_raise(file_input_span(f, &bytes, &count))) return;
+    const uint8_t *stop = bytes + count;
+    const uint8_t *end = line_stop(bytes, stop);
+    if (end + 1 < stop && *end != 26) {
+      int64_t length = end - bytes;
+      f->position += length + 1;
+      if (end[1] == (*end == 13 ? 10 : 13)) f->position++;
+      file_assign_bytes(target, bytes, size_t(length));
+      return;
+    }
+  }
   std::string line;
   bool any = false;
   int ending = SEQ_END;
@@ -70,8 +100,7 @@ void rt_line_input_file(int32_t n, BasicString *target) {
       break;
     }
     any = true;
-    int64_t i = 0;
-    while (i < count && bytes[i] != 13 && bytes[i] != 10 && bytes[i] != 26) i++;
+    int64_t i = line_stop(bytes, bytes + count) - bytes;
     if (!append_checked(&line, bytes, size_t(i))) return;
     f->position += i;
     if (i < count) {
