@@ -113,18 +113,21 @@ void rt_get_string(int32_t n, int64_t position, BasicString *s, int32_t passed) 
     rt_error(ERR_BAD_RECORD_LENGTH);
     return;
   }
-  std::vector<uint8_t> bytes(static_cast<size_t>(record));
-  if (file_raise(file_read_low(f, start, bytes.data(), record))) return;
+  // The header first, then only the bytes it announces: a long record costs no more
+  // than the string it holds.
+  uint8_t head[8];
+  int64_t head_bytes = record < 8 ? record : 8;
+  if (file_raise(file_read_low(f, start, head, head_bytes))) return;
   if (f->last_read == 0) {  // nothing left of the file: the empty string
     to_record_end(f, start);
     file_assign_bytes(s, nullptr, 0);
     return;
   }
-  uint64_t first = get_le(bytes.data(), 2);
+  uint64_t first = get_le(head, 2);
   int64_t header = 2, length = int64_t(first);
   if (first & 0x8000) {
     header = 8;
-    length = record < 8 ? -1 : int64_t((first & 0x7FFF) | (get_le(bytes.data() + 2, 6) << 15));
+    length = record < 8 ? -1 : int64_t((first & 0x7FFF) | (get_le(head + 2, 6) << 15));
   }
   if (length < 0 || length > record - header) {
     // A header that cannot be right: nothing changes and the record can be read again.
@@ -132,8 +135,10 @@ void rt_get_string(int32_t n, int64_t position, BasicString *s, int32_t passed) 
     rt_error(ERR_BAD_RECORD_LENGTH);
     return;
   }
+  std::vector<uint8_t> bytes(static_cast<size_t>(length));
+  if (file_raise(file_read_low(f, start + header, bytes.data(), length))) return;
   to_record_end(f, start);
-  file_assign_bytes(s, bytes.data() + header, size_t(length));
+  file_assign_bytes(s, bytes.data(), bytes.size());
 }
 
 void rt_put_string(int32_t n, int64_t position, BasicString *s, int32_t passed) {

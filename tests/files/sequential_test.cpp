@@ -235,3 +235,22 @@ TEST_F(FilesTest, LocOfSequentialFilesCountsBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FilesTest, InputCharsFromTheKeyboard) {
+  keyboard_reset();
+  keyboard_startup();
+  for (KeyCode k : {KeyCode('a'), KeyCode('b'), KeyCode(0x3B00) /* F1 */, KeyCode('c')}) {
+    key_press_event(k);
+    key_release_event(k);
+  }
+  uint32_t m = bstr_temp_mark();
+  BasicString *r = rt_input_chars(4, 0, 0);
+  EXPECT_EQ(text_of(r), std::string("ab\0c", 4)) << "an extended key gives only its 0 byte";
+  bstr_free_temporaries(m, 0);
+  EXPECT_EQ(take_error(), 0);
+  keyboard_reset();
+}
+
+}  // namespace
