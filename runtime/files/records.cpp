@@ -251,7 +251,6 @@ int32_t rt_eof(int32_t n) {
   if (f->com.port != 0) {
     // A serial line is at its end while nothing waits to be read.
     int64_t unread = f->ahead_start + f->ahead_length - f->position;
-    if (f->at_end && unread <= 0 && platform_serial_waiting(f->fd) == 0) return -1;
     return unread > 0 || platform_serial_waiting(f->fd) > 0 ? 0 : -1;
   }
   if (f->mode == MODE_INPUT && file_at_end(f)) return -1;
