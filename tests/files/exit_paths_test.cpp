@@ -1,5 +1,5 @@
-// Nothing written is lost however a program ends: the window's close button in the middle
-// of a writing loop, an untrapped error (exit 99) and a critical error.
+// Nothing written is lost however a program ends: the window's close button or Break in
+// the middle of a writing loop, END, an untrapped error (exit 99) and a critical error.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -59,8 +59,9 @@ TEST(FilesExitPaths, UntrappedErrorAndCriticalErrorFlushTheFiles) {
   }
 }
 
-TEST(FilesExitPaths, CloseButtonInMidLoopKeepsEveryLine) {
-  if (!x_display_available()) GTEST_SKIP() << "no X display";
+// Starts the writing loop, interrupts it with the close button or with Break, and checks
+// that every line up to where it stopped is in the file.
+void interrupt_writing_loop(bool use_break) {
   TempFile file;
   Child child;
   ProcessOptions options;
@@ -70,18 +71,53 @@ TEST(FilesExitPaths, CloseButtonInMidLoopKeepsEveryLine) {
   unsigned long window = x_find_window_of_pid(child.pid, 10000);
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(x_wait_mapped(window, 10000));
-  ASSERT_TRUE(x_send_delete_window(window));
+  if (use_break) ASSERT_TRUE(x_send_keys(window, {"ctrl+Pause"}));
+  else ASSERT_TRUE(x_send_delete_window(window));
   ProcessResult r = child_wait(&child, 15000);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 0);
-  // The last count the program reported was written before the close; every line up to
-  // where it stopped is in the file.
+  // The last count the program reported was written before the interruption.
   size_t last = r.out.rfind("wrote ");
   ASSERT_NE(last, std::string::npos);
   int reported = std::atoi(r.out.c_str() + last + 6);
   int lines = complete_lines(file.read());
   EXPECT_GE(lines, reported);
   EXPECT_LT(lines, reported + 100);
+}
+
+TEST(FilesExitPaths, CloseButtonInMidLoopKeepsEveryLine) {
+  if (!x_display_available()) GTEST_SKIP() << "no X display";
+  interrupt_writing_loop(false);
+}
+
+TEST(FilesExitPaths, BreakInMidLoopKeepsEveryLine) {
+  if (!x_display_available()) GTEST_SKIP() << "no X display";
+  interrupt_writing_loop(true);
+}
+
+TEST(FilesExitPaths, EndClosesTheFilesBeforeItsPrompt) {
+  if (!x_display_available()) GTEST_SKIP() << "no X display";
+  TempFile file;
+  Child child;
+  ProcessOptions options;
+  options.args = {"end", file.path};
+  ASSERT_TRUE(child_start(&child, PROGRAM, options));
+  ASSERT_TRUE(child_wait_stdout(&child, "ending\n", 20000));
+  unsigned long window = x_find_window_of_pid(child.pid, 10000);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(x_wait_mapped(window, 10000));
+  // While END waits for its key the file is already complete.
+  int lines = -1;
+  for (int i = 0; i < 200 && lines != 500; i++) {
+    lines = complete_lines(file.read());
+    if (lines != 500) usleep(10000);
+  }
+  EXPECT_EQ(lines, 500);
+  EXPECT_TRUE(child_running(&child)) << "END waits for a key";
+  ASSERT_TRUE(x_send_keys(window, {"space"}));
+  ProcessResult r = child_wait(&child, 15000);
+  ASSERT_TRUE(r.exited);
+  EXPECT_EQ(r.exit_code, 0);
 }
 
 }  // namespace

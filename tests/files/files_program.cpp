@@ -1,7 +1,9 @@
 // A translated-program stand-in that writes a file and then ends in one of the ways a
 // program can end. Arguments: mode, file path.
 //   close       under the runtime's start-up: writes "line <i>" lines for ever, one every
-//               millisecond, printing "wrote <i>" every 100 lines (the test closes the window)
+//               millisecond, printing "wrote <i>" every 100 lines (the test closes the window
+//               or presses Break)
+//   end         under the runtime's start-up: 500 lines, prints "ending", then END
 //   untrapped   direct: 500 lines, then an error with ON ERROR set but no handler (exit 99)
 //   critical    direct: 500 lines, then critical error 11
 #include <cstdio>
@@ -40,6 +42,11 @@ void main_routine() {
     }
   }
   for (int i = 1; i <= 500; i++) write_line(i);
+  if (mode == "end") {
+    std::printf("ending\n");
+    std::fflush(stdout);
+    rt_end();
+  }
   if (mode == "untrapped") {
     handler_set = 1;
     rt_error(ERR_BAD_FILE_MODE);
@@ -59,7 +66,7 @@ int main(int argc, char **argv) {
   }
   mode = argv[1];
   file_path = argv[2];
-  if (mode != "close") {
+  if (mode != "close" && mode != "end") {
     program_main_module = main_routine;
     main_routine();
     return 0;
