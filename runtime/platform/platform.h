@@ -124,3 +124,72 @@ int platform_host_key_state(HostKey key);
 // each repeat (the one release comes when the key is let go). Call on the window thread
 // with the window's OpenGL context current; false when the host cannot.
 bool platform_key_repeat_presses_only();
+
+// ---- files and serial ports -------------------------------------------------------------
+// Results of the file services: 0 or one of these (the file layer's own result codes).
+constexpr int PLATFORM_SHORT_WRITE = -1;
+constexpr int PLATFORM_FILE_NOT_FOUND = -5;
+constexpr int PLATFORM_PATH_NOT_FOUND = -6;
+constexpr int PLATFORM_ACCESS_DENIED = -7;   // permission, sharing or lock conflict
+constexpr int PLATFORM_DEVICE_FAILED = -8;   // a serial port that cannot be opened or set up
+constexpr int PLATFORM_IO_ERROR = -9;
+constexpr int PLATFORM_DISK_FULL = -12;
+// Byte offsets from here up hold the share-mode markers; locks stop below.
+constexpr int64_t PLATFORM_LOCK_LIMIT = int64_t(1) << 62;
+
+enum PlatformOpenKind : int {
+  PLATFORM_OPEN_EXISTING = 0,  // the file must exist
+  PLATFORM_OPEN_ALWAYS = 1,    // open or create
+  PLATFORM_OPEN_TRUNCATE = 2,  // open or create, then empty it (after the share check)
+};
+struct PlatformOpen {
+  bool read, write;             // access wanted
+  bool deny_read, deny_write;   // share mode: what other opens may not do meanwhile
+  int kind;                     // PlatformOpenKind
+};
+struct PlatformFile {
+  int fd = -1;
+  bool seekable = false;  // a regular file: positioned reads and writes
+};
+// Opens a file by its host name, close-on-exec, never as a controlling terminal. A
+// folder, a socket or a FIFO that would wait for a partner is refused (access denied);
+// a share mode that conflicts with another open of the file (in this process or another)
+// is refused before anything is emptied.
+int platform_file_open(const std::string &name, const PlatformOpen &how, PlatformFile *out);
+void platform_file_close(int fd);
+// position -1: at the descriptor's own position (devices). *got may be short at the end.
+int platform_file_read(int fd, int64_t position, void *buffer, int64_t count, int64_t *got);
+int platform_file_write(int fd, int64_t position, const void *bytes, int64_t count);
+int64_t platform_file_size(int fd);  // -1 on failure; devices are empty
+// Exclusive lock (or unlock) of bytes first..last through this open, without waiting.
+int platform_file_lock(int fd, int64_t first, int64_t last, bool lock);
+// 0 when no other open holds a lock on any of these bytes (a lock forbids both reading
+// and writing them through other opens).
+int platform_file_lock_test(int fd, int64_t first, int64_t count);
+// The name with each folder or file that does not exist as written replaced by an entry
+// that differs only in letter case (unchanged where none exists).
+std::string platform_file_name_case(const std::string &name);
+// Writing to a pipe whose reader has gone fails instead of ending the process.
+void platform_ignore_broken_pipe();
+
+struct PlatformSerialSettings {
+  bool read, write;
+  int baud;
+  char parity;     // 'N', 'E', 'O', 'S', 'M'
+  int data_bits;   // 5..8
+  int stop_bits;   // 10, 15 or 20 (one, one and a half, two)
+  bool rts_off;
+};
+// Opens serial port n (1..255) in raw mode, exclusively; PLATFORM_DEVICE_FAILED when it
+// cannot be opened or set up.
+int platform_serial_open(int port, const PlatformSerialSettings &settings, PlatformFile *out);
+// Waits up to timeout_ms for the port to be readable (or writable); true when it is.
+bool platform_serial_wait(int fd, bool for_write, int timeout_ms);
+// Reads (writes) what is possible now without waiting.
+int platform_serial_read(int fd, void *buffer, int64_t count, int64_t *got);
+int platform_serial_write(int fd, const void *bytes, int64_t count, int64_t *written);
+int64_t platform_serial_waiting(int fd);  // bytes in the input queue
+// Test seam: the device path of serial port n (nullptr restores /dev/ttyS<n-1>). The
+// shipped program never installs one.
+using PlatformSerialPath = std::string (*)(int port);
+void platform_set_serial_path(PlatformSerialPath path_of_port);

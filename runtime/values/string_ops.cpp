@@ -245,6 +245,8 @@ uint32_t bstr_temp_mark() { return temp_list.count; }
 
 BasicString *bstr_set(BasicString *target, BasicString *source) {
   if (target == source) return target;
+  // A string bound by FIELD takes its value through its file's record buffer.
+  if (target->field_binding != nullptr && field_binding_assign(target, source)) return target;
   if (target->read_only) {
     // Program text is never written; the value is dropped like any consumed temporary.
     if (source->temporary) bstr_free(source);

@@ -6,7 +6,6 @@
 #include "runtime/print/print.h"
 #include "runtime/values/values.h"
 
-// ---- files and printing -------------------------------------------------------------------
-void files_close_all() {}
+// ---- printing -------------------------------------------------------------------
 int printer_page_pending() { return 0; }
 void printer_flush_page() {}
