@@ -46,8 +46,12 @@ std::string first_address(const std::string &text, bool complete) {
         digits = value = 0;
         continue;
       }
+      if (++digits > 3) {
+        well_formed = false;
+        continue;
+      }
       value = value * 10 + (text[i] - '0');
-      if (++digits > 3 || value > 255) well_formed = false;
+      if (value > 255) well_formed = false;
     }
     if (i == text.size() && !complete) return "";  // the candidate may go on
     if (well_formed && groups == 4 && digits > 0) return text.substr(start, i - start);
