@@ -26,8 +26,9 @@ int os_socket_of(const StreamRecord &stream) {
 }
 
 // Makes free room after the buffered bytes: moves them to the front, or doubles the
-// capacity up to limit. False when there is no room to make.
-bool make_room(StreamRecord &stream, int64_t limit) {
+// capacity up to limit. want is what a waiting GET needs in one piece (0: nothing). False
+// when there is no room to make.
+bool make_room(StreamRecord &stream, int64_t limit, int64_t want) {
   if (stream.capacity == 0) {
     int64_t first = FIRST_CAPACITY < limit ? FIRST_CAPACITY : limit;
     stream.buffer = static_cast<uint8_t *>(std::malloc(size_t(first)));
@@ -36,12 +37,16 @@ bool make_room(StreamRecord &stream, int64_t limit) {
     return true;
   }
   if (stream.start + stream.length < stream.capacity) return true;
-  if (stream.start > 0) {
+  // Moving the bytes to the front pays off once the read part is at least half the buffer
+  // (so each byte is moved a bounded number of times, however small the GETs), or when a
+  // GET needs the room.
+  if (stream.start > 0 &&
+      (stream.start >= stream.capacity / 2 || stream.capacity - stream.start < want)) {
     std::memmove(stream.buffer, stream.buffer + stream.start, size_t(stream.length));
     stream.start = 0;
     return true;
   }
-  if (stream.capacity >= limit) return false;
+  if (stream.capacity >= limit) return false;  // more than half the bound is buffered
   int64_t grown = stream.capacity * 2 < limit ? stream.capacity * 2 : limit;
   void *bigger = std::realloc(stream.buffer, size_t(grown));
   if (bigger == nullptr) return false;  // the bytes wait in the system instead
@@ -50,13 +55,13 @@ bool make_room(StreamRecord &stream, int64_t limit) {
   return true;
 }
 
-// Appends whatever has arrived, holding at most limit bytes (at least NET_RECEIVE_LIMIT).
-// A closed or broken connection simply delivers nothing more.
-void receive(StreamRecord &stream, int64_t limit = NET_RECEIVE_LIMIT) {
-  if (limit < NET_RECEIVE_LIMIT) limit = NET_RECEIVE_LIMIT;
+// Appends whatever has arrived, holding at most NET_RECEIVE_LIMIT bytes, or want when a GET
+// of a larger variable waits. A closed or broken connection simply delivers nothing more.
+void receive(StreamRecord &stream, int64_t want = 0) {
+  int64_t limit = want > NET_RECEIVE_LIMIT ? want : NET_RECEIVE_LIMIT;
   int socket = os_socket_of(stream);
   while (stream.length < limit) {
-    if (!make_room(stream, limit)) return;
+    if (!make_room(stream, limit, want)) return;
     int64_t end = stream.start + stream.length;
     int64_t room = stream.capacity - end;
     if (room > limit - stream.length) room = limit - stream.length;
@@ -83,7 +88,8 @@ void net_get(int32_t handle, void *bytes, int64_t count) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
   }
-  receive(*stream, count);
+  // With enough bytes buffered already, the result is the same without asking the system.
+  if (stream->length < count) receive(*stream, count);
   if (stream->length < count) {
     stream->short_read = 1;
     return;

@@ -192,6 +192,35 @@ TEST_F(NetTransfer, AFixedGetLargerThanTheBoundStillCompletes) {
   close(peer);
 }
 
+// A full buffer whose front part has been read: a GET that needs more room than is left
+// behind the unread bytes gets it.
+TEST_F(NetTransfer, LargeGetsFromAFullBufferComplete) {
+  PeerListener listener;
+  int32_t handle;
+  int peer;
+  ASSERT_TRUE(connected_pair(listener, &handle, &peer));
+  const size_t total = size_t(NET_RECEIVE_LIMIT) * 2;
+  std::vector<uint8_t> sent = pattern(total);
+  std::thread sender([&] { peer_send_all(peer, sent.data(), sent.size()); });
+  EXPECT_EQ(wait_lof(handle, NET_RECEIVE_LIMIT), NET_RECEIVE_LIMIT);
+  size_t offset = 0;
+  for (size_t size : {size_t(NET_RECEIVE_LIMIT) * 7 / 16, size_t(NET_RECEIVE_LIMIT) * 12 / 16,
+                      size_t(NET_RECEIVE_LIMIT) * 13 / 16 - 5}) {
+    std::vector<uint8_t> variable(size, 0);
+    net_get(handle, variable.data(), int64_t(size));
+    for (int i = 0; i < 5000 && net_eof(handle); i++) {
+      usleep(1000);
+      net_get(handle, variable.data(), int64_t(size));
+    }
+    ASSERT_EQ(net_eof(handle), 0) << size;
+    EXPECT_TRUE(std::equal(variable.begin(), variable.end(), sent.begin() + long(offset))) << size;
+    offset += size;
+  }
+  EXPECT_EQ(get_until(handle, total - offset).size(), total - offset);
+  sender.join();
+  close(peer);
+}
+
 TEST_F(NetTransfer, APeerThatResetsMidTransferEndsThePutQuietly) {
   PeerListener listener;
   int32_t handle;
