@@ -113,9 +113,7 @@ std::string query_external_address() {
         break;
       }
     }
-    bool headers_done = false;
-    std::string body = reply_body(reply, &headers_done);
-    if (headers_done) found = first_address(body, closed);
+    found = net_address_in_reply(reply, closed);
     if (!found.empty()) break;
   }
   platform_socket_close(s);
@@ -123,6 +121,12 @@ std::string query_external_address() {
 }
 
 }  // namespace
+
+std::string net_address_in_reply(const std::string &reply, bool complete) {
+  bool headers_done = false;
+  std::string body = reply_body(reply, &headers_done);
+  return headers_done ? first_address(body, complete) : "";
+}
 
 void net_set_address_service(const char *host, uint16_t port) {
   service_host = host != nullptr ? host : NET_ADDRESS_SERVICE_HOST;

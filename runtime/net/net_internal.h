@@ -68,3 +68,9 @@ bool net_shutdown_begun();
 // on clock_ms (-1: only the system's own time-out), on shutdown, or when refused. The
 // connected socket, or -1.
 int net_connect(uint32_t address, uint16_t port, int64_t deadline_ms);
+
+// The address the external-address service's reply gives: the first dotted address (four
+// groups of 1 to 3 digits, each at most 255) in the body of an HTTP reply, or in the whole
+// text of a bare one. "" when there is none yet; complete says no more text will come (an
+// address may then end with the text).
+std::string net_address_in_reply(const std::string &reply, bool complete);
