@@ -11,6 +11,8 @@ namespace {
 
 constexpr int WAIT_STEP_MS = 9;
 constexpr int64_t FIRST_CAPACITY = 1024;
+// From this size on, a GET whose bytes have all arrived skips the buffer.
+constexpr int64_t DIRECT_GET_MIN = 4096;
 
 bool error_pending() { return pending_error.load(std::memory_order_relaxed) != 0; }
 
@@ -56,11 +58,14 @@ bool make_room(StreamRecord &stream, int64_t limit, int64_t want) {
 }
 
 // Appends whatever has arrived, holding at most NET_RECEIVE_LIMIT bytes, or want when a GET
-// of a larger variable waits. A closed or broken connection simply delivers nothing more.
+// of a larger variable waits. A GET (want > 0) stops taking bytes once it has enough: the
+// rest waits in the system, and a small buffer stays in the processor's cache. A closed or
+// broken connection simply delivers nothing more.
 void receive(StreamRecord &stream, int64_t want = 0) {
   int64_t limit = want > NET_RECEIVE_LIMIT ? want : NET_RECEIVE_LIMIT;
+  int64_t enough = want > 0 ? want : limit;
   int socket = os_socket_of(stream);
-  while (stream.length < limit) {
+  while (stream.length < enough) {
     if (!make_room(stream, limit, want)) return;
     int64_t end = stream.start + stream.length;
     int64_t room = stream.capacity - end;
@@ -70,6 +75,25 @@ void receive(StreamRecord &stream, int64_t want = 0) {
     stream.length += got;
     if (got < room) return;  // everything waiting has been taken
   }
+}
+
+// Receives exactly count bytes into bytes, which the system holds already. Should the
+// connection break half-way, what did arrive is kept in the buffer for the next GET and
+// the result is false (the variable then holds a part of it: the connection is gone).
+bool receive_direct(StreamRecord &stream, uint8_t *bytes, int64_t count) {
+  int socket = os_socket_of(stream);
+  int64_t got = 0;
+  while (got < count) {
+    int64_t n = platform_socket_receive(socket, bytes + got, count - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  if (got == count) return true;
+  while (stream.capacity - stream.start - stream.length < got)
+    if (!make_room(stream, got > NET_RECEIVE_LIMIT ? got : NET_RECEIVE_LIMIT, got)) return false;
+  std::memcpy(stream.buffer + stream.start + stream.length, bytes, size_t(got));
+  stream.length += got;
+  return false;
 }
 
 void consume(StreamRecord &stream, int64_t count) {
@@ -86,6 +110,14 @@ void net_get(int32_t handle, void *bytes, int64_t count) {
   if (stream == nullptr) return;
   if (count < 0) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
+    return;
+  }
+  // A large variable with nothing buffered and all its bytes waiting in the system is
+  // filled straight from the socket, saving a copy through the buffer.
+  if (stream->length == 0 && count >= DIRECT_GET_MIN &&
+      platform_socket_pending(os_socket_of(*stream)) >= count &&
+      receive_direct(*stream, static_cast<uint8_t *>(bytes), count)) {
+    stream->short_read = 0;
     return;
   }
   // With enough bytes buffered already, the result is the same without asking the system.

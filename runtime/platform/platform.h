@@ -149,5 +149,7 @@ int64_t platform_socket_receive(int socket, void *bytes, int64_t count);
 // Sends up to count bytes: the number the system accepted (maybe fewer),
 // SOCKET_WOULD_BLOCK when its buffer is full, SOCKET_FAILED when the connection is broken.
 int64_t platform_socket_send(int socket, const void *bytes, int64_t count);
+// The number of received bytes waiting in the system for the socket (0 when unknown).
+int64_t platform_socket_pending(int socket);
 void platform_socket_close(int socket);
 // ---- end of TCP/IP sockets -----------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -144,6 +145,12 @@ int64_t platform_socket_send(int socket, const void *bytes, int64_t count) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) return SOCKET_WOULD_BLOCK;
     return SOCKET_FAILED;
   }
+}
+
+int64_t platform_socket_pending(int socket) {
+  int count = 0;
+  if (ioctl(socket, FIONREAD, &count) != 0 || count < 0) return 0;
+  return count;
 }
 
 void platform_socket_close(int socket) {

@@ -2,6 +2,7 @@
 // large transfers to slow readers, peers that flood, reset or vanish, bad handles, and a
 // PUT that waits ending on shutdown.
 #include <signal.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -189,6 +190,32 @@ TEST_F(NetTransfer, AFixedGetLargerThanTheBoundStillCompletes) {
   EXPECT_EQ(net_eof(handle), 0);
   EXPECT_TRUE(std::equal(variable.begin(), variable.end(), sent.begin()));
   EXPECT_EQ(wait_lof(handle, 1), 1);
+  close(peer);
+}
+
+TEST_F(NetTransfer, ALargeGetOfBytesWaitingInTheSystemThenASmallOne) {
+  PeerListener listener;
+  int32_t handle;
+  int peer;
+  ASSERT_TRUE(connected_pair(listener, &handle, &peer));
+  const size_t size = 65536;
+  std::vector<uint8_t> sent = pattern(size + 3);
+  ASSERT_TRUE(peer_send_all(peer, sent.data(), sent.size()));
+  // On loopback, nothing left in the sender's queue means it all waits at the receiver.
+  int unsent = 1;
+  for (int i = 0; i < 5000 && unsent > 0; i++) {
+    ioctl(peer, TIOCOUTQ, &unsent);
+    if (unsent > 0) usleep(1000);
+  }
+  std::vector<uint8_t> variable(size, 0);
+  net_get(handle, variable.data(), int64_t(size));
+  EXPECT_EQ(net_eof(handle), 0);
+  EXPECT_TRUE(std::equal(variable.begin(), variable.end(), sent.begin()));
+  uint32_t value = 0xABCDEF01;
+  net_get(handle, &value, 4);
+  EXPECT_EQ(net_eof(handle), -1);
+  EXPECT_EQ(value, 0xABCDEF01u);
+  EXPECT_EQ(net_lof(handle), 3);
   close(peer);
 }
 
