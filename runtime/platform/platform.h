@@ -193,3 +193,40 @@ int64_t platform_serial_waiting(int fd);  // bytes in the input queue
 // shipped program never installs one.
 using PlatformSerialPath = std::string (*)(int port);
 void platform_set_serial_path(PlatformSerialPath path_of_port);
+
+// ---- TCP/IP sockets (socket_posix.cpp) --------------------------------------------------
+// IPv4 stream sockets. Every socket is created close-on-exec and non-blocking, so no call
+// here waits longer than its own time-out; sends never raise a signal when the peer has
+// gone. Addresses are in network byte order.
+// Resolves a host name or dotted address to its first IPv4 address; false when it cannot.
+// A name lookup may wait as long as the system's resolver does.
+bool platform_resolve_ipv4(const std::string &host, uint32_t *address);
+// Starts connecting a new socket to address:port. Returns 1 when connected already, 0 when
+// the connection is under way (wait for writability, then ask platform_tcp_connect_result),
+// -1 when it failed (nothing left open). *socket_out receives the socket for 1 and 0.
+int platform_tcp_connect_start(uint32_t address, uint16_t port, int *socket_out);
+// State of a started connection: 1 established, 0 still under way, -1 failed (refused,
+// unreachable, or the system's connect time-out has passed).
+int platform_tcp_connect_result(int socket);
+// A listening socket on every local address at port (0: a free port chosen by the system),
+// with address reuse and the largest backlog; *bound_port receives the port it got.
+// -1 when the port cannot be opened.
+int platform_tcp_listen(uint16_t port, uint16_t *bound_port);
+// The next waiting connection of a listening socket (non-blocking itself), or -1 when none.
+int platform_tcp_accept(int listener);
+enum SocketWait : int { SOCKET_WAIT_READ = 1, SOCKET_WAIT_WRITE = 2 };
+// Waits at most timeout_ms for the socket to become readable or writable (what is asked).
+// 1 ready (also on an error or hang-up the next call will report), 0 time-out.
+int platform_socket_wait(int socket, int what, int timeout_ms);
+// Receives up to count bytes: the number received, 0 when the peer has closed its side,
+// SOCKET_WOULD_BLOCK when nothing is waiting, SOCKET_FAILED on an error (reset).
+constexpr int64_t SOCKET_WOULD_BLOCK = -1;
+constexpr int64_t SOCKET_FAILED = -2;
+int64_t platform_socket_receive(int socket, void *bytes, int64_t count);
+// Sends up to count bytes: the number the system accepted (maybe fewer),
+// SOCKET_WOULD_BLOCK when its buffer is full, SOCKET_FAILED when the connection is broken.
+int64_t platform_socket_send(int socket, const void *bytes, int64_t count);
+// The number of received bytes waiting in the system for the socket (0 when unknown).
+int64_t platform_socket_pending(int socket);
+void platform_socket_close(int socket);
+// ---- end of TCP/IP sockets -----------------------------------------------------------------
