@@ -2,7 +2,7 @@
 # Builds every libFuzzer target (fuzz/*_fuzz.cpp) with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs each for a bounded time and fails on the first crash.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 seconds=20
 
