@@ -65,7 +65,7 @@ ScreenCapture decode_screen(const std::vector<uint8_t> &rgb, int width, int heig
 
 std::string screen_dump(const ScreenCapture &screen) {
   std::string out;
-  char number[8];
+  char number[24];  // room for any row number
   for (size_t i = 0; i < screen.rows.size(); ++i) {
     snprintf(number, sizeof number, "%2zu|", i + 1);
     out += number + screen.rows[i] + "\n";

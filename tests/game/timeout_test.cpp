@@ -118,7 +118,9 @@ TEST_F(GameTimeout, TheCountdownRunsOnAcrossMidnightAndTimesOutOnTime) {
     const double real_s = double(monotonic_us() - started) / 1e6;
     ASSERT_LT(real_s, left_at_start / SPEED + 15)
         << "no time-out at the ten-minute mark\n" << screen_dump(s);
-    if (typed < 4 && real_s > 2.0 * (typed + 1)) ASSERT_TRUE(run.keys({letters[typed++]}));
+    if (typed < 4 && real_s > 2.0 * (typed + 1)) {
+      ASSERT_TRUE(run.keys({letters[typed++]}));
+    }
     usleep(200000);
   }
   const double real_s = double(monotonic_us() - started) / 1e6;
