@@ -39,10 +39,11 @@ xvfb_start() {
   return 1
 }
 
-# True once the server on display $1 answers; false when it died or stayed silent for 10 s.
+# True once the server on display $1 answers; false when it died or stayed silent for 30 s
+# (a loaded machine can take that long to start one).
 _xvfb_wait() {
   local _
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     kill -0 "$XVFB_PID" 2>/dev/null || return 1
     xdpyinfo -display "$1" >/dev/null 2>&1 && return 0
     sleep 0.1
