@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one command on a private Xvfb display (scripts/lib/xvfb.sh) and stops the display
 # afterwards, e.g. one window test:
-#   scripts/with_xvfb.sh build/normal/tests/keyboard/test_keyboard_window --gtest_filter='*Caps*'
+#   scripts/with_xvfb.sh build/normal/tests/keyboard/test_keyboard_window --gtest_filter='*LockKeys*'
 #   scripts/with_xvfb.sh ctest --test-dir build/normal -R Window
 set -euo pipefail
 if [ $# -eq 0 ]; then
