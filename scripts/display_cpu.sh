@@ -15,22 +15,17 @@ if [ ! -x "$program" ]; then
   exit 1
 fi
 
-display_number=$((500 + RANDOM % 300))
-while [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ]; do
-  display_number=$((display_number + 1))
-done
-Xvfb ":$display_number" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
+# shellcheck source=scripts/lib/xvfb.sh
+source scripts/lib/xvfb.sh
+xvfb_start /dev/null
 work=$(mktemp -d)
 program_pid=""
 cleanup() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "$program_pid" ]; then kill "$program_pid" 2>/dev/null || true; fi
   rm -rf "$work"
+  xvfb_stop
 }
 trap cleanup EXIT
-export DISPLAY=":$display_number"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() {  # utime + stime of a process, in clock ticks
@@ -49,9 +44,9 @@ measure() {  # mode
   sleep 3  # start-up, window creation and the first frames
   local p0 x0 p1 x1 t0 t1
   thread_ticks "$program_pid" | sort >"$work/threads0"
-  p0=$(cpu_ticks "$program_pid"); x0=$(cpu_ticks "$xvfb_pid"); t0=$(date +%s.%N)
+  p0=$(cpu_ticks "$program_pid"); x0=$(cpu_ticks "$XVFB_PID"); t0=$(date +%s.%N)
   sleep "$seconds"
-  p1=$(cpu_ticks "$program_pid"); x1=$(cpu_ticks "$xvfb_pid"); t1=$(date +%s.%N)
+  p1=$(cpu_ticks "$program_pid"); x1=$(cpu_ticks "$XVFB_PID"); t1=$(date +%s.%N)
   thread_ticks "$program_pid" | sort >"$work/threads1"
   kill "$program_pid" 2>/dev/null || true
   wait "$program_pid" 2>/dev/null || true

@@ -7,6 +7,7 @@ packages=(
   freeglut3-dev libgl1-mesa-dev libglu1-mesa-dev libx11-dev libxi-dev libxext-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils console-data faketime libfaketime imagemagick
+  shellcheck clang-format python3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -14,16 +14,11 @@ build=build/measure
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target hallway game_measure -j2 >/dev/null
 
-display_number=$((500 + RANDOM % 300))
-while [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ]; do
-  display_number=$((display_number + 1))
-done
-Xvfb ":$display_number" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
+# shellcheck source=scripts/lib/xvfb.sh
+source scripts/lib/xvfb.sh
+xvfb_start /dev/null
 work=$(mktemp -d)
-trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
-export DISPLAY=":$display_number"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+trap 'rm -rf "$work"; xvfb_stop' EXIT
 
 echo "machine: $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg) before the run"
 "$build/tests/game/game_measure" "$build/hallway" "$seconds" "$work/game.ppm"

@@ -3,21 +3,14 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer build and a ThreadSanitizer build, with
 # the window tests on a private Xvfb display. Extra steps live in scripts/ci.d/.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 bash scripts/install.sh || exit 1
 start=$(date +%s)
 
-# A private X server for the window tests. -noreset keeps lock and held-key state
-# between clients.
-display_number=$((90 + RANDOM % 400))
-while [ -e "/tmp/.X11-unix/X$display_number" ] || [ -e "/tmp/.X$display_number-lock" ]; do
-  display_number=$((display_number + 1))
-done
-Xvfb ":$display_number" -screen 0 1280x1024x24 -noreset -nolisten tcp >/tmp/xvfb-test.log 2>&1 &
-xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null' EXIT
-export DISPLAY=":$display_number"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# A private X server for the window tests.
+# shellcheck source=scripts/lib/xvfb.sh
+source scripts/lib/xvfb.sh
+xvfb_start /tmp/xvfb-test.log || exit 1
 
 failed=0
 run_build() {  # name, extra cmake arguments...
@@ -32,9 +25,11 @@ run_build() {  # name, extra cmake arguments...
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
-run_build normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_build asan -DCMAKE_BUILD_TYPE=Debug -DRT_SANITIZE=address
-run_build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRT_SANITIZE=thread
+# Warnings fail these builds (RT_WERROR); the normal build also compiles the benchmarks so
+# they cannot rot (scripts/bench.sh runs them).
+run_build normal -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRT_WERROR=ON -DRT_BENCH=ON
+run_build asan -DCMAKE_BUILD_TYPE=Debug -DRT_SANITIZE=address -DRT_WERROR=ON
+run_build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRT_SANITIZE=thread -DRT_WERROR=ON
 
 for step in scripts/ci.d/*.sh; do
   [ -e "$step" ] || continue

@@ -2,12 +2,12 @@
 # Builds every libFuzzer target (fuzz/*_fuzz.cpp) with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, runs each for a bounded time and fails on the first crash.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 seconds=20
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DRT_FUZZ=ON -DRT_TESTS=OFF -DRT_SANITIZE=address \
+  -DRT_FUZZ=ON -DRT_TESTS=OFF -DRT_SANITIZE=address -DRT_WERROR=ON \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null || exit 1
 cmake --build "$build" --target fuzz_all -j2 || exit 1
 

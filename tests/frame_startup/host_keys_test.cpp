@@ -39,9 +39,10 @@ TEST_F(HostKeys, HeldModifiersAreSeenWhileDown) {
     // only a left key shows that the other keys are told apart.
     if (c.keysym[strlen(c.keysym) - 1] == 'L')
       for (const Case &other : cases)
-        if (other.key != c.key)
+        if (other.key != c.key) {
           EXPECT_FALSE(platform_host_key_state(other.key) & HOST_KEY_HELD)
               << other.keysym << " while " << c.keysym << " is down";
+        }
     ASSERT_TRUE(xdotool({"keyup", c.keysym}));
     EXPECT_FALSE(platform_host_key_state(c.key) & HOST_KEY_HELD) << c.keysym;
   }

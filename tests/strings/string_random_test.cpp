@@ -27,8 +27,9 @@ TEST(StringRandomTest, MixedOperationsKeepEveryInvariant) {
     const char *op = model.step();
     ran[op]++;
     bool deep = i % 1000 == 0;
-    if (deep || std::strcmp(op, "skip") != 0)
+    if (deep || std::strcmp(op, "skip") != 0) {
       ASSERT_TRUE(model.check(&why, deep)) << "after operation " << i << " (" << op << "): " << why;
+    }
     if (i % EPOCH == 0) {
       model.clear();
       ASSERT_TRUE(model.check(&why)) << "after clearing at " << i << ": " << why;

@@ -145,8 +145,8 @@ constexpr KeyTable build_key_table() {
 constexpr KeyTable KEY_TABLE_DATA = build_key_table();
 
 // A few fixed points of the table, checked when it is compiled.
-static_assert(KEY_TABLE_DATA.record['a'][KF_CTRL] == 1);
-static_assert(KEY_TABLE_DATA.record['Z'][KF_ALT] == 0x2C00);
+static_assert(KEY_TABLE_DATA.record[unsigned('a')][KF_CTRL] == 1);
+static_assert(KEY_TABLE_DATA.record[unsigned('Z')][KF_ALT] == 0x2C00);
 static_assert(KEY_TABLE_DATA.record[X + 0x53][KF_ALT] == 0xA300);
 static_assert(KEY_TABLE_DATA.record[X + 0x45][KF_PLAIN] == 0);  // Num Lock is not in it
 static_assert(KEY_TABLE_DATA.record[X + 0x86][KF_SCAN] == 0x58);  // F12

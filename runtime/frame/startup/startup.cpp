@@ -46,8 +46,9 @@ void set_working_directory() {
   std::string path = platform_executable_path();
   if (path.size() > 65536) path.resize(65536);
   std::string folder = executable_folder(path);
-  // An executable in the root folder cuts down to nothing: the root is its folder.
-  if (folder.empty() && !path.empty() && path[0] == '/') folder = "/";
+  // An executable in the root folder cuts down to nothing: the root is its folder. (assign,
+  // not = "/": GCC 12 inlines that into a copy it wrongly reports as overlapping.)
+  if (folder.empty() && !path.empty() && path[0] == '/') folder.assign(1, '/');
   if (!folder.empty()) platform_chdir(folder);
 }
 
