@@ -3,6 +3,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/files/files_internal.h"
+#include "runtime/net/net.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ void files_network_number(int32_t n) {
 void files_close_all() {
   for (size_t i = 0; i < number_map.size(); i++)
     if (number_map[i] >= 0) file_close_low(number_map[i]);
+  net_close_all();
 }
 
 void rt_close(int32_t n, int32_t n_passed) {
@@ -109,10 +111,11 @@ void rt_close(int32_t n, int32_t n_passed) {
       int code = file_close_low(number_map[i]);
       if (first_failure == FILE_OK) first_failure = code;
     }
+    net_close_all();
     file_raise(first_failure);
     return;
   }
-  if (n < 0) return;  // network connections: none exist yet
+  if (n < 0) return net_close(n);
   int32_t index = file_number_lookup(n);
   if (index < 0) return;
   file_raise(file_close_low(index));

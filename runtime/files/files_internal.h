@@ -138,8 +138,8 @@ int serial_write(FileRecord *f, const uint8_t *bytes, int64_t count);
 // returns true when one was raised.
 bool file_raise(int code);
 bool file_error_pending();
-// Negative file numbers belong to network connections; until those exist they are bad
-// numbers (52).
+// Negative file numbers belong to network connections; the statements that have no meaning
+// for a connection (FIELD records, INPUT$) take them for bad numbers (52).
 void files_network_number(int32_t n);
 
 // ---- sequential input (sequential_input.cpp) -----------------------------------------------

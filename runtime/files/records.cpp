@@ -5,6 +5,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/files/files_internal.h"
+#include "runtime/net/net.h"
 #include "runtime/platform/platform.h"
 
 namespace {
@@ -73,6 +74,7 @@ uint64_t get_le(const uint8_t *p, int bytes) {
 
 void rt_get(int32_t n, int64_t position, void *bytes, int64_t length, int32_t passed) {
   if (file_error_pending()) return;
+  if (n < 0) return net_get(n, bytes, length);  // a connection: no position
   FileRecord *f = transfer_file(n, false);
   int64_t start;
   if (f == nullptr || !transfer_start(f, position, passed, &start)) return;
@@ -86,6 +88,7 @@ void rt_get(int32_t n, int64_t position, void *bytes, int64_t length, int32_t pa
 
 void rt_put(int32_t n, int64_t position, const void *bytes, int64_t length, int32_t passed) {
   if (file_error_pending()) return;
+  if (n < 0) return net_put(n, bytes, length);
   FileRecord *f = transfer_file(n, true);
   int64_t start;
   if (f == nullptr || !transfer_start(f, position, passed, &start)) return;
@@ -99,6 +102,7 @@ void rt_put(int32_t n, int64_t position, const void *bytes, int64_t length, int3
 
 void rt_get_string(int32_t n, int64_t position, BasicString *s, int32_t passed) {
   if (file_error_pending()) return;
+  if (n < 0) return net_get_string(n, s);
   FileRecord *f = transfer_file(n, false);
   int64_t start;
   if (f == nullptr || !transfer_start(f, position, passed, &start)) return;
@@ -143,6 +147,7 @@ void rt_get_string(int32_t n, int64_t position, BasicString *s, int32_t passed) 
 
 void rt_put_string(int32_t n, int64_t position, BasicString *s, int32_t passed) {
   if (file_error_pending()) return;
+  if (n < 0) return net_put(n, s->data, s->length);
   FileRecord *f = transfer_file(n, true);
   int64_t start;
   if (f == nullptr || !transfer_start(f, position, passed, &start)) return;
@@ -232,20 +237,14 @@ int64_t rt_loc(int32_t n) {
 
 int64_t rt_lof(int32_t n) {
   if (file_error_pending()) return 0;
-  if (n < 0) {
-    files_network_number(n);
-    return 0;
-  }
+  if (n < 0) return net_lof(n);
   FileRecord *f = file_for_number(n);
   return f == nullptr ? 0 : file_size_low(f);
 }
 
 int32_t rt_eof(int32_t n) {
   if (file_error_pending()) return 0;
-  if (n < 0) {
-    files_network_number(n);
-    return 0;
-  }
+  if (n < 0) return net_eof(n);
   FileRecord *f = file_for_number(n);
   if (f == nullptr) return 0;
   if (f->com.port != 0) {

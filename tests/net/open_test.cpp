@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "runtime/files/files.h"
 #include "runtime/frame/frame.h"
 #include "tests/net/net_fixture.h"
 
@@ -201,3 +202,42 @@ TEST_F(NetOpen, AConnectThatWaitsEndsWhenShutdownBegins) {
 }
 
 }  // namespace
+
+// The file statements reach a connection through its negative number: PUT and GET of
+// values and strings, LOF, EOF and CLOSE, as a program writes them.
+TEST_F(NetOpen, FileStatementsOnANegativeNumberUseTheConnection) {
+  int32_t host = rt_open_host(text("TCP/IP:0"));
+  ASSERT_LT(host, 0);
+  net_set_address_service("127.0.0.1", closed_port());
+  std::string address = text_of(rt_connection_address(host));
+  net_set_address_service(nullptr, 0);
+  const uint16_t port = uint16_t(std::stoi(address.substr(7)));
+  int32_t client = rt_open_client(text("TCP/IP:" + std::to_string(port) + ":127.0.0.1"));
+  ASSERT_LT(client, 0);
+  int32_t connection = 0;
+  for (int i = 0; i < 2000 && connection == 0; i++) {
+    connection = rt_open_connection(host);
+    if (connection == 0) usleep(1000);
+  }
+  ASSERT_LT(connection, 0);
+
+  const int32_t sent = 0x12345678;
+  rt_put(client, 0, &sent, 4, 0);
+  rt_put_string(client, 0, text("abc"), 0);
+  for (int i = 0; i < 2000 && rt_lof(connection) < 7; i++) usleep(1000);
+  EXPECT_EQ(rt_lof(connection), 7);
+  int32_t received = 0;
+  rt_get(connection, 0, &received, 4, 0);
+  EXPECT_EQ(received, sent);
+  EXPECT_EQ(rt_eof(connection), 0);
+  BasicString *rest = bstr_new(0, 0);
+  rt_get_string(connection, 0, rest, 0);
+  EXPECT_EQ(text_of(rest), "abc");
+  rt_get(connection, 0, &received, 4, 0);  // nothing more has come
+  EXPECT_EQ(rt_eof(connection), -1);
+  EXPECT_EQ(error(), 0u);
+
+  rt_close(client, 1);
+  rt_get(client, 0, &received, 4, 0);  // closed: no longer a connection
+  EXPECT_EQ(error(), uint32_t(ERR_BAD_FILE_NAME_OR_NUMBER));
+}
