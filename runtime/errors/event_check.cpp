@@ -69,7 +69,7 @@ void rt_event_check(int32_t line) {
     if (!(rt_control.paused.load(std::memory_order_acquire) & 1)) break;
     platform_sleep_ms(PAUSE_STEP_MS);
   }
-  if (pending_error.load(std::memory_order_relaxed) != 0) {
+  if (rt_error_pending()) {
     error_line = line;
     rt_error_dispatch();
     if (repeat_request) {

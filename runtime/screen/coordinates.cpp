@@ -102,7 +102,7 @@ void box_fill_mapped(float x1, float y1, float x2, float y2, uint32_t colour) {
 
 void rt_view(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t fill, uint32_t border,
              int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!graphics_image_check(d)) return;
   bool corners = passed & 1, screen = passed & 2;
@@ -151,7 +151,7 @@ void rt_view(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t fill, uint
 // ---- WINDOW ------------------------------------------------------------------------------
 
 void rt_window(float x1, float y1, float x2, float y2, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!graphics_image_check(d)) return;
   bool corners = passed & 1, screen = passed & 2;
@@ -205,7 +205,7 @@ void rt_window(float x1, float y1, float x2, float y2, int32_t passed) {
 // ---- PMAP --------------------------------------------------------------------------------
 
 float rt_pmap(float value, int32_t kind) {
-  if (pending_error) return 0;
+  if (rt_error_pending()) return 0;
   const Image *d = dest_image;
   if (!graphics_image_check(d)) return 0;
   switch (kind) {

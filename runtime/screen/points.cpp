@@ -5,7 +5,7 @@
 namespace {
 
 void set_point(float x, float y, uint32_t colour, int32_t passed, bool background) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!graphics_image_check(d)) return;
   if (passed & 1) {
@@ -34,7 +34,7 @@ void rt_preset(float x, float y, uint32_t colour, int32_t passed) {
 }
 
 double rt_point(float x, float y, int32_t passed) {
-  if (pending_error) return 0;
+  if (rt_error_pending()) return 0;
   if (passed) {
     const Image *s = source_image;
     if (!graphics_image_check(s)) return 0;

@@ -204,7 +204,7 @@ static void screen_mode_change(int32_t mode, int32_t handle_index) {
 
 void rt_screen(int32_t mode, int32_t colour_switch, int32_t active_page, int32_t visual_page,
                int32_t refresh, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   if (text_autogrow && !(passed == 1 && mode == 0)) text_autogrow = 0;
   bool mode_given = passed & 1, active_given = passed & 4;
   bool visual_given = (passed & 8) || active_given;
@@ -290,7 +290,7 @@ void rt_screen(int32_t mode, int32_t colour_switch, int32_t active_page, int32_t
 }
 
 void screen_text_resize(int32_t columns, int32_t rows) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   text_autogrow = 0;
   if (columns < 1 || rows < 1) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
@@ -309,7 +309,7 @@ void screen_text_resize(int32_t columns, int32_t rows) {
 // ---- PCOPY -------------------------------------------------------------------------------
 
 void rt_pcopy(int32_t source, int32_t destination) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   // Both negative handles are tested before any page is created.
   for (int32_t handle : {source, destination}) {
     if (handle >= 0) continue;

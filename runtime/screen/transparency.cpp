@@ -22,7 +22,7 @@ size_t pixel_count(const Image *image) {
 }  // namespace
 
 void rt_blend(int32_t handle, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *image = handle_image(handle, passed & 1);
   if (!image) return;
   if (!is_32bit(image)) {
@@ -33,19 +33,19 @@ void rt_blend(int32_t handle, int32_t passed) {
 }
 
 void rt_dont_blend(int32_t handle, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *image = handle_image(handle, passed & 1);
   if (image && is_32bit(image)) image->blend_off = 1;
 }
 
 int32_t rt_blending(int32_t handle, int32_t passed) {
-  if (pending_error) return 0;
+  if (rt_error_pending()) return 0;
   const Image *image = handle_image(handle, passed & 1);
   return image && is_32bit(image) && !image->blend_off ? -1 : 0;
 }
 
 void rt_set_clear_color(uint32_t colour, int32_t handle, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *image = handle_image(handle, passed & 4);
   if (!image) return;
   bool none = passed & 1, has_colour = passed & 2;
@@ -76,7 +76,7 @@ void rt_set_clear_color(uint32_t colour, int32_t handle, int32_t passed) {
 }
 
 int32_t rt_clear_color(int32_t handle, int32_t passed) {
-  if (pending_error) return 0;
+  if (rt_error_pending()) return 0;
   const Image *image = handle_image(handle, passed & 1);
   if (!image) return 0;
   if (image->is_text) return -1;
@@ -86,7 +86,7 @@ int32_t rt_clear_color(int32_t handle, int32_t passed) {
 
 void rt_set_alpha(int32_t alpha, uint32_t colour1, uint32_t colour2, int32_t handle,
                   int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *image = handle_image(handle, passed & 2);
   if (!image) return;
   if (!is_32bit(image) || image->palette || alpha < 0 || alpha > 255) {

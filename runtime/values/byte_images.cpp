@@ -13,7 +13,7 @@ constexpr int32_t EXTENDED_VALUE_BYTES = 10;  // x87 80-bit value: 64-bit mantis
 
 // The host is little-endian (x86), so a value's memory bytes are its image.
 BasicString *make_image(const void *value, int32_t size) {
-  if (error_is_pending()) return empty_temporary();
+  if (rt_error_pending()) return empty_temporary();
   BasicString *r = bstr_new(static_cast<uint32_t>(size), 1);
   std::memcpy(r->data, value, static_cast<size_t>(size));
   return r;
@@ -21,7 +21,7 @@ BasicString *make_image(const void *value, int32_t size) {
 
 // Copies the first size bytes of s into out; false (error 5) when s is shorter.
 bool read_image(BasicString *s, void *out, int32_t size) {
-  if (error_is_pending()) return false;
+  if (rt_error_pending()) return false;
   if (s->length < size) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return false;
@@ -36,7 +36,7 @@ uint64_t low_bits_mask(int32_t bits) { return (uint64_t{1} << bits) - 1; }
 // The raw bits of a bit field image, masked to its width; false after an error.
 bool read_bits(BasicString *s, int32_t bits, uint64_t *out) {
   *out = 0;
-  if (error_is_pending()) return false;
+  if (rt_error_pending()) return false;
   if (!valid_bit_count(bits)) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return false;
@@ -63,7 +63,7 @@ BasicString *rt_mk_float(long double v) {
 }
 
 BasicString *rt_mk_bit(uint64_t v, int32_t bits) {
-  if (error_is_pending()) return empty_temporary();
+  if (rt_error_pending()) return empty_temporary();
   if (!valid_bit_count(bits)) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return empty_temporary();

@@ -44,7 +44,7 @@ uint64_t low_bits(uint64_t v, int bits) { return bits >= 64 ? v : v & ((uint64_t
 }  // namespace
 
 BasicString *rt_hex(int64_t v, int32_t digits) {
-  if (conversion_error_pending()) return bstr_new(0, 1);
+  if (rt_error_pending()) return bstr_new(0, 1);
   if (v >= 0) {
     if (v == 0) return conversion_temporary("0", 1);
     return pattern_text(static_cast<uint64_t>(v), 4, significant_digits(static_cast<uint64_t>(v), 4));
@@ -57,7 +57,7 @@ BasicString *rt_hex(int64_t v, int32_t digits) {
 }
 
 BasicString *rt_oct(int64_t v, int32_t bits) {
-  if (conversion_error_pending()) return bstr_new(0, 1);
+  if (rt_error_pending()) return bstr_new(0, 1);
   if (v >= 0) {
     if (v == 0) return conversion_temporary("0", 1);
     return pattern_text(static_cast<uint64_t>(v), 3, significant_digits(static_cast<uint64_t>(v), 3));
@@ -88,14 +88,14 @@ bool float_argument(long double v, int64_t *out) {
 }  // namespace
 
 BasicString *rt_hex_float(long double v) {
-  if (conversion_error_pending()) return bstr_new(0, 1);
+  if (rt_error_pending()) return bstr_new(0, 1);
   int64_t i;
   if (!float_argument(v, &i)) return bstr_new(0, 1);
   return rt_hex(i, 8);
 }
 
 BasicString *rt_oct_float(long double v) {
-  if (conversion_error_pending()) return bstr_new(0, 1);
+  if (rt_error_pending()) return bstr_new(0, 1);
   int64_t i;
   if (!float_argument(v, &i)) return bstr_new(0, 1);
   return rt_oct(i, 32);

@@ -282,7 +282,7 @@ int32_t rt_print_using_uint64(BasicString *format, uint64_t v, int32_t start,
                               BasicString *output);
 // The statement PRINT USING format; v1; v2 ...:
 //   PrintUsingStatement u; rt_print_using_begin(&u, format);
-//   if (!pending_error) u.position = rt_print_using_single(u.format, v1, u.position, u.output);
+//   if (!rt_error_pending()) u.position = rt_print_using_single(u.format, v1, u.position, u.output);
 //   ... one line per value ...
 //   rt_print_using_end(&u, newline);   // newline 0 when the statement ends with ";"
 // then the statement's temporaries are freed as after every statement.

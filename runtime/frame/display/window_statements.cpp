@@ -15,7 +15,6 @@ namespace {
 // The title the window shows; owned by the window thread.
 char *window_title = nullptr;
 
-bool error_pending() { return pending_error.load() != 0; }
 }  // namespace
 
 void display_contents_lost() { window_state.force_redraw = 1; }
@@ -38,7 +37,7 @@ void on_glut_reshape(int width, int height) {
 // ---- title --------------------------------------------------------------------------------
 
 void rt_title(BasicString *text) {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   int32_t n = text != nullptr && text->length > 0 ? text->length : 0;
   char *copy = new (std::nothrow) char[static_cast<size_t>(n) + 1];
   if (copy == nullptr) {
@@ -79,14 +78,14 @@ void window_apply_requests() {
 // moment (allowed before the program hid it), and the window thread carries the request
 // out as soon as its event loop runs. Showing or hiding a window already so does nothing.
 void rt_screen_show() {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   window_state.visibility_request = 1;
   if (rt_control.window_created.load() == 0) rt_control.window_allowed = 1;
   rt_control.screen_hidden = 0;
 }
 
 void rt_screen_hide() {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   window_state.visibility_request = 2;
   rt_control.screen_hidden = 1;
 }
@@ -94,7 +93,7 @@ void rt_screen_hide() {
 // ---- resizing ------------------------------------------------------------------------------
 
 void rt_resize_mode(int32_t on_off, int32_t scaling) {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   if (scaling < 0 || scaling > 2) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
@@ -107,18 +106,18 @@ void rt_resize_mode(int32_t on_off, int32_t scaling) {
 }
 
 int32_t rt_resize_query() {
-  if (error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   if (window_state.resize_locked.load() != 0) return 0;
   return window_state.resize_seen.exchange(0) != 0 ? -1 : 0;
 }
 
-int32_t rt_resize_width() { return error_pending() ? 0 : window_state.resize_width.load(); }
-int32_t rt_resize_height() { return error_pending() ? 0 : window_state.resize_height.load(); }
+int32_t rt_resize_width() { return rt_error_pending() ? 0 : window_state.resize_width.load(); }
+int32_t rt_resize_height() { return rt_error_pending() ? 0 : window_state.resize_height.load(); }
 
 // ---- full screen ---------------------------------------------------------------------------
 
 void rt_fullscreen(int32_t mode, int32_t flags) {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   if (mode < 0 || mode > 3) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
@@ -133,7 +132,7 @@ void rt_fullscreen(int32_t mode, int32_t flags) {
 }
 
 int32_t rt_fullscreen_query() {
-  return error_pending() ? 0 : window_state.fullscreen_mode.load();
+  return rt_error_pending() ? 0 : window_state.fullscreen_mode.load();
 }
 
 void display_fullscreen_toggle() {

@@ -19,8 +19,6 @@ void (*sleep_function)(int ms) = platform_sleep_ms;
 
 void wait_ms(int ms) { sleep_function(ms); }
 
-bool error_pending() { return pending_error.load(std::memory_order_relaxed) != 0; }
-
 void event_check_if_pending() {
   if (rt_control.event_pending.load()) rt_event_check(0);
 }
@@ -83,7 +81,7 @@ void bios_tick_update() {
 }
 
 double rt_timer(double accuracy, int32_t passed) {
-  if (error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   long double step = 1.0L / 18.2L;
   if (passed & 1) {
     if (!(accuracy > 0)) {
@@ -104,7 +102,7 @@ BasicString *rt_date() { return calendar_text(true); }
 BasicString *rt_time() { return calendar_text(false); }
 
 void rt_sleep(int32_t seconds, int32_t passed) {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   rt_control.key_wake.store(0);
   const int64_t t0 = clock_ms();
   const int64_t target = (passed & 1) ? int64_t(seconds) * 1000 : 0;
@@ -129,7 +127,7 @@ void rt_sleep(int32_t seconds, int32_t passed) {
 }
 
 void rt_delay(double seconds) {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   if (!(seconds >= 0 && seconds <= 2147483.647)) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
@@ -155,7 +153,7 @@ void rt_delay(double seconds) {
 }
 
 void rt_limit(double rate) {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   if (!(rate > 0)) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;

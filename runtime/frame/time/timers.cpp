@@ -78,8 +78,6 @@ void discard_waiting(TimerSlot &s) {
   s.pending.compare_exchange_strong(waiting, 0);
 }
 
-bool error_pending() { return pending_error.load(std::memory_order_relaxed) != 0; }
-
 }  // namespace
 
 void timer_startup() {
@@ -92,7 +90,7 @@ void timer_startup() {
 }
 
 int32_t rt_free_timer() {
-  if (error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   int32_t slot;
   if (free_top > 0) {
     slot = free_slots[--free_top];
@@ -114,7 +112,7 @@ int32_t rt_free_timer() {
 }
 
 void rt_on_timer(int32_t slot, double interval, int32_t handler, int64_t argument) {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   TimerSlot *s = slot_of(slot);
   if (!s) return;
   discard_waiting(*s);
@@ -125,7 +123,7 @@ void rt_on_timer(int32_t slot, double interval, int32_t handler, int64_t argumen
 }
 
 void rt_timer_switch(int32_t slot, int32_t action, int32_t slot_passed) {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   if (!(slot_passed & 1)) slot = 0;
   if (action < 1 || action > 4) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
@@ -215,7 +213,7 @@ void timer_thread_main() {
 }
 
 void timer_event_dispatch() {
-  for (int32_t i = 0; i < timer_count.load() && !error_pending(); ++i) {
+  for (int32_t i = 0; i < timer_count.load() && !rt_error_pending(); ++i) {
     TimerSlot &s = timer_table[i];
     if (!s.in_use.load() || !s.handler.load() || s.state.load() != 1) continue;
     uint8_t waiting = 1;
