@@ -31,7 +31,7 @@ enum Component { RED = 16, GREEN = 8, BLUE = 0, ALPHA = 24 };
 
 int32_t component(uint32_t colour, int32_t handle, int32_t passed, Component which) {
   if (rt_error_pending()) return 0;
-  const Image *image = colour_image(handle, passed & 1);
+  const Image *image = colour_image(handle, passed & PASSED_1);
   if (!image) return 0;
   if (image->pixel_bytes == 4 || !image->palette)
     return static_cast<int32_t>((colour >> which) & 0xFF);
@@ -65,7 +65,7 @@ int32_t palette_nearest(int32_t r, int32_t g, int32_t b, const Image *image) {
 
 uint32_t rt_rgb(int32_t r, int32_t g, int32_t b, int32_t handle, int32_t passed) {
   if (rt_error_pending()) return 0;
-  const Image *image = colour_image(handle, passed & 1);
+  const Image *image = colour_image(handle, passed & PASSED_1);
   if (!image) return 0;
   uint32_t cr = clamp_byte(r), cg = clamp_byte(g), cb = clamp_byte(b);
   if (image->pixel_bytes == 4) return pack(255, cr, cg, cb);
@@ -74,7 +74,7 @@ uint32_t rt_rgb(int32_t r, int32_t g, int32_t b, int32_t handle, int32_t passed)
 
 uint32_t rt_rgba(int32_t r, int32_t g, int32_t b, int32_t a, int32_t handle, int32_t passed) {
   if (rt_error_pending()) return 0;
-  const Image *image = colour_image(handle, passed & 1);
+  const Image *image = colour_image(handle, passed & PASSED_1);
   if (!image) return 0;
   uint32_t cr = clamp_byte(r), cg = clamp_byte(g), cb = clamp_byte(b), ca = clamp_byte(a);
   if (image->pixel_bytes == 4) return pack(ca, cr, cg, cb);

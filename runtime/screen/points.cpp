@@ -8,14 +8,14 @@ void set_point(float x, float y, uint32_t colour, int32_t passed, bool backgroun
   if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!graphics_image_check(d)) return;
-  if (passed & 1) {
+  if (passed & PASSED_1) {
     d->pen_x += x;
     d->pen_y += y;
   } else {
     d->pen_x = x;
     d->pen_y = y;
   }
-  uint32_t c = (passed & 2) ? colour : background ? d->back_colour : d->fore_colour;
+  uint32_t c = (passed & PASSED_2) ? colour : background ? d->back_colour : d->fore_colour;
   d->draw_colour = c;
   int32_t px, py;
   coord_map(d, d->pen_x, d->pen_y, &px, &py);

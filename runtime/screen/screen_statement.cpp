@@ -17,14 +17,14 @@ constexpr uint32_t GRAPHICS_MEMORY = 0xA0000;  // the SCREEN 13 page
 int32_t display_pause_begin() {
   // Only a composer on the main-loop thread can run beside this thread: not before that
   // thread runs, and not in manual display mode (the program thread composes then).
-  if (!mainloop_running.load() || rt_control.autodisplay.load() == 0) return 0;
-  int32_t expected = 0;
-  rt_control.display_pause.compare_exchange_strong(expected, 1);
+  if (!mainloop_running.load() || rt_control.autodisplay.load() == AUTODISPLAY_OFF) return 0;
+  int32_t expected = HANDSHAKE_NONE;
+  rt_control.display_pause.compare_exchange_strong(expected, HANDSHAKE_REQUESTED);
   // The composer grants the pause at its next prologue or epilogue (within one pass). A
   // switch to manual display acknowledged meanwhile also keeps it out for good.
-  while (rt_control.display_pause.load() != 2) {
+  while (rt_control.display_pause.load() != HANDSHAKE_GRANTED) {
     if (rt_control.stop_all.load() || !mainloop_running.load() ||
-        rt_control.autodisplay.load() == 0)
+        rt_control.autodisplay.load() == AUTODISPLAY_OFF)
       break;
     platform_sleep_ms(0);
   }
@@ -32,7 +32,7 @@ int32_t display_pause_begin() {
 }
 
 void display_pause_end(int32_t paused) {
-  if (paused) rt_control.display_pause.store(0);
+  if (paused) rt_control.display_pause.store(HANDSHAKE_NONE);
 }
 
 // ---- SCREEN ------------------------------------------------------------------------------
@@ -206,9 +206,9 @@ void rt_screen(int32_t mode, int32_t colour_switch, int32_t active_page, int32_t
                int32_t refresh, int32_t passed) {
   if (rt_error_pending()) return;
   if (text_autogrow && !(passed == 1 && mode == 0)) text_autogrow = 0;
-  bool mode_given = passed & 1, active_given = passed & 4;
-  bool visual_given = (passed & 8) || active_given;
-  if (!(passed & 8)) visual_page = active_page;
+  bool mode_given = passed & PASSED_1, active_given = passed & PASSED_3;
+  bool visual_given = (passed & PASSED_4) || active_given;
+  if (!(passed & PASSED_4)) visual_page = active_page;
 
   // Every test comes before the first change, so a failing SCREEN changes nothing.
   bool change_mode = false;

@@ -31,7 +31,7 @@ void rt_cls(int32_t method, uint32_t colour, int32_t passed) {
   if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!d) return;
-  bool has_method = passed & 1, has_colour = passed & 2;
+  bool has_method = passed & PASSED_1, has_colour = passed & PASSED_2;
   if (has_colour && d->mode != 32 && colour > d->colour_mask) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
@@ -88,8 +88,8 @@ void rt_locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int32
   if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!d) return;
-  bool has_row = passed & 1, has_col = passed & 2, has_cursor = passed & 4;
-  bool has_start = passed & 8, has_stop = passed & 16;
+  bool has_row = passed & PASSED_1, has_col = passed & PASSED_2, has_cursor = passed & PASSED_3;
+  bool has_start = passed & PASSED_4, has_stop = passed & PASSED_5;
   int32_t rows = image_rows(d);
   if (has_row) {
     if (row < d->text_top) {
@@ -157,8 +157,8 @@ void rt_locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int32
 void rt_color(uint32_t fore, uint32_t back, uint32_t border, int32_t passed) {
   if (rt_error_pending()) return;
   Image *d = dest_image;
-  if (!d || !(passed & 7)) return;
-  bool has_f = passed & 1, has_b = passed & 2, has_border = passed & 4;
+  if (!d || !(passed & (PASSED_1 | PASSED_2 | PASSED_3))) return;
+  bool has_f = passed & PASSED_1, has_b = passed & PASSED_2, has_border = passed & PASSED_3;
   uint32_t max_f = 0, max_b = 0;
   switch (d->mode) {
     case 32: max_f = max_b = 0xFFFFFFFFu; break;
@@ -250,7 +250,7 @@ int32_t rt_screen_read(int32_t row, int32_t column, int32_t colour_flag, int32_t
   if (rt_error_pending()) return 0;
   const Image *s = source_image;
   if (!s) return 0;
-  bool want_colour = (passed & 1) && colour_flag != 0;
+  bool want_colour = (passed & PASSED_1) && colour_flag != 0;
   if (s->is_text) {
     if (row < 1 || row > s->size_y || column < 1 || column > s->size_x) {
       rt_error(ERR_ILLEGAL_FUNCTION_CALL);

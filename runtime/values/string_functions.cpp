@@ -123,7 +123,7 @@ int32_t rt_len(BasicString *s) {
 
 int32_t rt_instr(int32_t start, BasicString *s, BasicString *find, int32_t start_passed) {
   if (rt_error_pending()) return 0;
-  if (!(start_passed & 1)) start = 1;
+  if (!(start_passed & PASSED_1)) start = 1;
   const int32_t len = s->length;
   const int32_t find_len = find->length;
   if (len == 0) return 0;

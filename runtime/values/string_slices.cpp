@@ -50,7 +50,7 @@ BasicString *rt_mid(BasicString *s, int32_t start, int32_t n, int32_t n_passed) 
   const int64_t len = s->length;
   int64_t first = start;
   int64_t count;
-  if (n_passed & 1) {
+  if (n_passed & PASSED_1) {
     count = n;
     if (first <= 0) {
       count += first - 1;  // a start before the string eats into the count
@@ -101,7 +101,7 @@ void rt_mid_set(BasicString *target, int32_t start, int32_t n, BasicString *sour
   const int64_t target_len = target->length;
   const int64_t source_len = source->length;
   int64_t first = start;
-  int64_t count = (n_passed & 1) ? n : source_len;
+  int64_t count = (n_passed & PASSED_1) ? n : source_len;
   int64_t skip = 0;
   if (first <= 0) {
     skip = 1 - first;

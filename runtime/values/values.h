@@ -6,6 +6,10 @@
 
 struct FieldBinding;  // the file layer's FIELD binding record
 
+// A statement or function with optional arguments takes a `passed` mask: bit n-1 is set
+// when its n-th optional argument was given.
+constexpr int32_t PASSED_1 = 1, PASSED_2 = 2, PASSED_3 = 4, PASSED_4 = 8, PASSED_5 = 16;
+
 // One BASIC string value: a descriptor over a run of bytes (any byte, no terminator).
 struct BasicString {
   uint8_t *data;                  // first byte; null only while length is 0

@@ -65,10 +65,10 @@ const char *window_title_text() {
 
 void window_apply_requests() {
   take_pending_title();
-  int32_t request = window_state.visibility_request.exchange(0);
-  if (request == 1)
+  int32_t request = window_state.visibility_request.exchange(VISIBILITY_NO_REQUEST);
+  if (request == VISIBILITY_SHOW)
     backend_show_window();
-  else if (request == 2)
+  else if (request == VISIBILITY_HIDE)
     backend_hide_window();
 }
 
@@ -79,14 +79,14 @@ void window_apply_requests() {
 // out as soon as its event loop runs. Showing or hiding a window already so does nothing.
 void rt_screen_show() {
   if (rt_error_pending()) return;
-  window_state.visibility_request = 1;
+  window_state.visibility_request = VISIBILITY_SHOW;
   if (rt_control.window_created.load() == 0) rt_control.window_allowed = 1;
   rt_control.screen_hidden = 0;
 }
 
 void rt_screen_hide() {
   if (rt_error_pending()) return;
-  window_state.visibility_request = 2;
+  window_state.visibility_request = VISIBILITY_HIDE;
   rt_control.screen_hidden = 1;
 }
 
@@ -124,11 +124,14 @@ void rt_fullscreen(int32_t mode, int32_t flags) {
   }
   window_state.fullscreen_smooth = flags & 1;
   // One request at a time; the presenter serves it at its next pass (not while hidden).
-  while (window_state.fullscreen_request.load() != -1 && rt_control.stop_all.load() == 0 &&
-         rt_control.screen_hidden.load() == 0)
+  while (window_state.fullscreen_request.load() != FULLSCREEN_NO_REQUEST &&
+         rt_control.stop_all.load() == 0 && rt_control.screen_hidden.load() == 0)
     platform_sleep_ms(1);
   display_wait_frame();
-  window_state.fullscreen_request = mode == 1 ? 0 : (mode == 3 ? 2 : 1);
+  // The statement's mode: 1 _OFF, 3 _SQUAREPIXELS, else (0 or 2) _STRETCH.
+  window_state.fullscreen_request = mode == 1   ? FULLSCREEN_WINDOWED
+                                    : mode == 3 ? FULLSCREEN_SQUARE_PIXELS
+                                                : FULLSCREEN_STRETCH;
 }
 
 int32_t rt_fullscreen_query() {
@@ -137,13 +140,15 @@ int32_t rt_fullscreen_query() {
 
 void display_fullscreen_toggle() {
   // A request already waiting is served first; the toggle never queues a second one.
-  int32_t expected = -1;
+  int32_t expected = FULLSCREEN_NO_REQUEST;
   window_state.fullscreen_request.compare_exchange_strong(
-      expected, window_state.fullscreen_mode.load() != 0 ? 0 : 1);
+      expected, window_state.fullscreen_mode.load() != FULLSCREEN_WINDOWED ? FULLSCREEN_WINDOWED
+                                                                           : FULLSCREEN_STRETCH);
 }
 
 int32_t display_fullscreen_mode() { return window_state.fullscreen_mode.load(); }
 
 void display_fullscreen_request(int32_t request) {
-  if (request >= 0 && request <= 2) window_state.fullscreen_request = request;
+  if (request >= FULLSCREEN_WINDOWED && request <= FULLSCREEN_SQUARE_PIXELS)
+    window_state.fullscreen_request = request;
 }

@@ -83,7 +83,7 @@ void bios_tick_update() {
 double rt_timer(double accuracy, int32_t passed) {
   if (rt_error_pending()) return 0;
   long double step = 1.0L / 18.2L;
-  if (passed & 1) {
+  if (passed & PASSED_1) {
     if (!(accuracy > 0)) {
       rt_error(ERR_ILLEGAL_FUNCTION_CALL);
       return 0;
@@ -94,7 +94,7 @@ double rt_timer(double accuracy, int32_t passed) {
   const long double per_second = 1.0L / step;
   // Round to nearest, ties to even (the default rounding mode).
   const long double result = std::nearbyint(seconds * per_second) / per_second;
-  if (passed & 1) return double(result);
+  if (passed & PASSED_1) return double(result);
   return double(float(result));
 }
 
@@ -105,7 +105,7 @@ void rt_sleep(int32_t seconds, int32_t passed) {
   if (rt_error_pending()) return;
   rt_control.key_wake.store(0);
   const int64_t t0 = clock_ms();
-  const int64_t target = (passed & 1) ? int64_t(seconds) * 1000 : 0;
+  const int64_t target = (passed & PASSED_1) ? int64_t(seconds) * 1000 : 0;
   for (;;) {
     event_check_if_pending();
     if (rt_control.key_wake.load() || rt_control.stop_all.load()) return;

@@ -39,14 +39,14 @@ bool table_make_room() {
   TimerSlot *grown = new (std::nothrow) TimerSlot[capacity];
   if (!grown) return false;
   // The timer thread must not read the table while it moves.
-  rt_control.timer_suspend.store(1);
-  while (rt_control.timer_suspend.load() == 1 && timer_thread_running.load())
+  rt_control.timer_suspend.store(HANDSHAKE_REQUESTED);
+  while (rt_control.timer_suspend.load() == HANDSHAKE_REQUESTED && timer_thread_running.load())
     platform_sleep_ms(0);
   for (int32_t i = 0; i < timer_count.load(); ++i) copy_slot(grown[i], timer_table[i]);
   delete[] timer_table;
   timer_table = grown;
   timer_capacity = capacity;
-  rt_control.timer_suspend.store(0);
+  rt_control.timer_suspend.store(HANDSHAKE_NONE);
   return true;
 }
 
@@ -124,7 +124,7 @@ void rt_on_timer(int32_t slot, double interval, int32_t handler, int64_t argumen
 
 void rt_timer_switch(int32_t slot, int32_t action, int32_t slot_passed) {
   if (rt_error_pending()) return;
-  if (!(slot_passed & 1)) slot = 0;
+  if (!(slot_passed & PASSED_1)) slot = 0;
   if (action < 1 || action > 4) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
@@ -162,9 +162,9 @@ void timer_thread_main() {
   timer_thread_running.store(1);
   uint32_t pass = 0;
   while (!rt_control.stop_all.load()) {
-    int32_t expected = 1;
-    rt_control.timer_suspend.compare_exchange_strong(expected, 2);
-    if (rt_control.timer_suspend.load() != 0) {
+    int32_t expected = HANDSHAKE_REQUESTED;
+    rt_control.timer_suspend.compare_exchange_strong(expected, HANDSHAKE_GRANTED);
+    if (rt_control.timer_suspend.load() != HANDSHAKE_NONE) {
       platform_sleep_ms(0);
       continue;
     }
@@ -192,7 +192,7 @@ void timer_thread_main() {
           }
         }
       }
-      if (rt_control.timer_suspend.load() == 1) {
+      if (rt_control.timer_suspend.load() == HANDSHAKE_REQUESTED) {
         suspended = true;
         break;
       }
@@ -209,7 +209,7 @@ void timer_thread_main() {
       platform_sleep_ms(0);
   }
   timer_thread_running.store(0);
-  rt_control.threads_done.fetch_or(2);
+  rt_control.threads_done.fetch_or(THREAD_DONE_TIMER);
 }
 
 void timer_event_dispatch() {
