@@ -46,6 +46,36 @@ static void page_switch_reset() {
   d->text_bottom = static_cast<int16_t>(d->text_bottom - 1 < 1 ? 1 : d->text_bottom - 1);
 }
 
+// Whoever adds a field to Image decides whether a graphics page switch carries it over to
+// the newly active page, lists it in page_state_carry_over if so, and updates this size.
+static_assert(sizeof(Image) == 184, "Image changed: decide about page_state_carry_over");
+
+void page_state_carry_over(Image &to, const Image &from) {
+  // The viewport (VIEW) and its origin: drawing on the new page stays inside the same area.
+  to.clip_left = from.clip_left;
+  to.clip_top = from.clip_top;
+  to.clip_right = from.clip_right;
+  to.clip_bottom = from.clip_bottom;
+  to.clip_origin_x = from.clip_origin_x;
+  to.clip_origin_y = from.clip_origin_y;
+  // The graphics cursor: relative coordinates (STEP, DRAW) go on from the same point.
+  to.pen_x = from.pen_x;
+  to.pen_y = from.pen_y;
+  // The WINDOW coordinate system and whether VIEW or WINDOW is in force.
+  to.coord_state = from.coord_state;
+  to.world_scale_x = from.world_scale_x;
+  to.world_scale_y = from.world_scale_y;
+  to.world_shift_x = from.world_shift_x;
+  to.world_shift_y = from.world_shift_y;
+  to.world_x1 = from.world_x1;
+  to.world_y1 = from.world_y1;
+  to.world_x2 = from.world_x2;
+  to.world_y2 = from.world_y2;
+  // DRAW's turning angle (TA) and scale (S).
+  to.turtle_angle = from.turtle_angle;
+  to.turtle_scale = from.turtle_scale;
+}
+
 static void make_current(int32_t index) {
   dest_index = source_index = display_index = index;
   image_pointers_refresh();
@@ -269,11 +299,7 @@ void rt_screen(int32_t mode, int32_t colour_switch, int32_t active_page, int32_t
     }
     if (index && active_page != active_page_no && !dest_image->is_text &&
         active_page_no < page_count && page_list[active_page_no]) {
-      Image &from = image_table[page_list[active_page_no]];
-      auto *to = reinterpret_cast<uint8_t *>(dest_image);
-      const size_t start = offsetof(Image, page_state_mark) + 1;
-      const size_t end = offsetof(Image, page_state_end);
-      std::memcpy(to + start, reinterpret_cast<uint8_t *>(&from) + start, end - start);
+      page_state_carry_over(*dest_image, image_table[page_list[active_page_no]]);
     }
     if (index) active_page_no = active_page;
   }

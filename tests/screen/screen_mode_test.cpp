@@ -216,6 +216,63 @@ TEST_F(ScreenTest, PageStateFollowsTheActivePage) {
   EXPECT_EQ(dest_image->coord_state, 1);
 }
 
+// Every field a graphics page switch carries over, and fields it must leave alone: a field
+// that moves between the two lists shows here.
+TEST_F(ScreenTest, PageSwitchCarriesExactlyTheGraphicsState) {
+  rt_screen(12, 0, 0, 0, 0, 1);
+  rt_screen(0, 0, 2, 0, 0, 4);  // page 2 exists with its own state
+  rt_screen(0, 0, 0, 0, 0, 4);
+  ASSERT_EQ(pending_error.load(), 0u);
+  const Image own = page(2);
+
+  Image &from = page(0);
+  from.clip_left = 11, from.clip_top = 12, from.clip_right = 13, from.clip_bottom = 14;
+  from.clip_origin_x = 15, from.clip_origin_y = 16;
+  from.pen_x = 17.5f, from.pen_y = 18.5f;
+  from.coord_state = 2;
+  from.world_scale_x = 19.5f, from.world_scale_y = 20.5f;
+  from.world_shift_x = 21.5f, from.world_shift_y = 22.5f;
+  from.world_x1 = 23.5f, from.world_y1 = 24.5f, from.world_x2 = 25.5f, from.world_y2 = 26.5f;
+  from.turtle_angle = 27.5, from.turtle_scale = 28.5;
+  from.clear_colour = 7;
+  from.blend_off = uint8_t(!own.blend_off);
+  from.text_paint_mode = uint8_t(own.text_paint_mode + 1);
+  from.wrap_pending = uint8_t(own.wrap_pending + 1);
+  from.cursor_start = uint8_t(own.cursor_start + 1);
+  const Image expected = from;
+
+  rt_screen(0, 0, 2, 0, 0, 4);
+  ASSERT_EQ(pending_error.load(), 0u);
+  const Image &to = page(2);
+  ASSERT_EQ(&to, dest_image);
+  EXPECT_EQ(to.clip_left, expected.clip_left);
+  EXPECT_EQ(to.clip_top, expected.clip_top);
+  EXPECT_EQ(to.clip_right, expected.clip_right);
+  EXPECT_EQ(to.clip_bottom, expected.clip_bottom);
+  EXPECT_EQ(to.clip_origin_x, expected.clip_origin_x);
+  EXPECT_EQ(to.clip_origin_y, expected.clip_origin_y);
+  EXPECT_EQ(to.pen_x, expected.pen_x);
+  EXPECT_EQ(to.pen_y, expected.pen_y);
+  EXPECT_EQ(to.coord_state, expected.coord_state);
+  EXPECT_EQ(to.world_scale_x, expected.world_scale_x);
+  EXPECT_EQ(to.world_scale_y, expected.world_scale_y);
+  EXPECT_EQ(to.world_shift_x, expected.world_shift_x);
+  EXPECT_EQ(to.world_shift_y, expected.world_shift_y);
+  EXPECT_EQ(to.world_x1, expected.world_x1);
+  EXPECT_EQ(to.world_y1, expected.world_y1);
+  EXPECT_EQ(to.world_x2, expected.world_x2);
+  EXPECT_EQ(to.world_y2, expected.world_y2);
+  EXPECT_EQ(to.turtle_angle, expected.turtle_angle);
+  EXPECT_EQ(to.turtle_scale, expected.turtle_scale);
+  // Not graphics state: the page keeps its own.
+  EXPECT_EQ(to.clear_colour, own.clear_colour);
+  EXPECT_EQ(to.blend_off, own.blend_off);
+  EXPECT_EQ(to.text_paint_mode, own.text_paint_mode);
+  EXPECT_EQ(to.wrap_pending, own.wrap_pending);
+  EXPECT_EQ(to.cursor_start, own.cursor_start);
+  EXPECT_EQ(to.pixels, own.pixels);
+}
+
 TEST_F(ScreenTest, FailingScreenChangesNothing) {
   rt_screen(12, 0, 0, 0, 0, 1);
   struct { int mode, apage, vpage, passed; uint32_t error; } cases[] = {
