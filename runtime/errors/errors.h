@@ -123,6 +123,8 @@ inline bool rt_error_pending() { return pending_error.load() != 0; }
 // Records error n as pending (the first error of a statement wins); critical numbers end
 // the process after their message box. Returns the pending error number.
 int32_t rt_error(int32_t n);
+// Puts the error state above back to its start values: no error pending, no handler.
+void errors_reset();
 // The per-statement event check, called by generated code when event_pending is set: holds
 // the program thread while paused (10 ms steps), parks it once shutdown has begun, serves a
 // pending error (dialog or trap; then asks for one more check after the next statement, so

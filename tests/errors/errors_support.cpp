@@ -29,6 +29,7 @@ void clear_error_state() {
 }  // namespace
 
 void ErrorStateTest::SetUp() {
+  RuntimeTest::SetUp();
   shown_boxes.clear();
   scripted_answer = MESSAGE_BOX_ANSWER_YES;
   clear_error_state();

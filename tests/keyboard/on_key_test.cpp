@@ -199,7 +199,6 @@ TEST_F(OnKeyTest, StatementsRejectSlotsAndTextsOutOfRange) {
 }
 
 TEST_F(OnKeyTest, KeyListPrintsTheTwelveFunctionKeys) {
-  screen_test_startup();
   rt_key_define(1, text("LIST"));
   rt_key_define(2, text("A\tB\x1c"));
   rt_key_define(31, text("END"));

@@ -10,13 +10,13 @@
 #include "runtime/frame/frame.h"
 #include "runtime/memory/real_memory.h"
 #include "runtime/screen/screen.h"
+#include "tests/support/runtime_fixture.h"
 #include "tests/support/screen_text.h"
 
 namespace {
 
-class ScreenTest : public ::testing::Test {
+class ScreenTest : public RuntimeTest {
  protected:
-  void SetUp() override { screen_test_startup(); }
   void TearDown() override { pending_error = 0; }
   static Image &page(int n) { return image_table[page_list[n]]; }
 };
@@ -76,7 +76,7 @@ TEST_F(ScreenTest, EveryGraphicsModeGeometry) {
   };
   for (const ModeCase &c : cases) {
     SCOPED_TRACE(c.mode);
-    screen_test_startup();
+    runtime_state_reset();
     rt_screen(c.mode, 0, 0, 0, 0, 1);
     ASSERT_EQ(pending_error.load(), 0u);
     const Image &p = page(0);
@@ -112,7 +112,7 @@ TEST_F(ScreenTest, DefaultPalettesByMode) {
   };
   for (auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " entry " << c.entry);
-    screen_test_startup();
+    runtime_state_reset();
     rt_screen(c.mode, 0, 0, 0, 0, 1);
     EXPECT_EQ(page(0).palette[c.entry], c.colour);
   }
@@ -468,8 +468,9 @@ TEST_F(ScreenTest, TableGrowthPausesTheComposer) {
   EXPECT_EQ(display_image, &image_table[display_index]);
 }
 
-TEST(BuiltinData, GlyphRows) {
-  screen_test_startup();
+using BuiltinData = RuntimeTest;
+
+TEST_F(BuiltinData, GlyphRows) {
   auto rows_of = [](const uint8_t *pixels, int rows) {
     std::vector<int> out;
     for (int r = 0; r < rows; r++) {
@@ -499,8 +500,7 @@ TEST(BuiltinData, GlyphRows) {
   EXPECT_EQ(last_font_id, 48);
 }
 
-TEST(BuiltinData, Palettes) {
-  screen_test_startup();
+TEST_F(BuiltinData, Palettes) {
   struct { int index; uint32_t colour; } vga[] = {
       {0, 0xFF000000}, {6, 0xFFAA5500}, {15, 0xFFFFFFFF}, {16, 0xFF000000}, {17, 0xFF141414},
       {23, 0xFF616161}, {31, 0xFFFFFFFF}, {32, 0xFF0000FF}, {36, 0xFFFF00FF}, {40, 0xFFFF0000},

@@ -32,6 +32,9 @@ extern std::atomic<int32_t> prev_frame_valid;
 extern std::atomic<int32_t> frame_done;
 
 void display_startup();       // clears the ring, builds the SCREEN 10 blink table
+// Back to start values: display_startup, no composed frame yet, the window state and its
+// pending requests as before the window existed (no window thread may be running).
+void display_reset();
 void frame_compose();         // main-loop thread, or the program thread in manual mode
 void on_glut_display();
 void on_glut_timer(int value);

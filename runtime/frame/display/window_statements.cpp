@@ -17,6 +17,19 @@ char *window_title = nullptr;
 
 }  // namespace
 
+void display_reset() {
+  display_startup();
+  prev_frame_valid.store(0);
+  frame_done.store(0);
+  delete[] window_state.title_pending.exchange(nullptr);
+  // A fresh record gives every field its declared start value, including fields added
+  // later; it holds only atomics and plain values.
+  window_state.~WindowState();
+  new (&window_state) WindowState();
+  delete[] window_title;
+  window_title = nullptr;
+}
+
 void display_contents_lost() { window_state.force_redraw = 1; }
 
 void display_register_callbacks() { backend_register_callbacks(); }

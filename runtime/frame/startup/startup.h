@@ -57,6 +57,10 @@ constexpr int32_t EXIT_REQUEST_CLOSE_BUTTON = 1, EXIT_REQUEST_BREAK = 2;
 // paused bit: the Pause key holds the program and freezes the window.
 constexpr uint8_t PAUSED_BY_KEY = 1;
 
+// Puts every flag of rt_control back to its start value (no thread may be running), clears
+// mainloop_running, the window hook's observer and the event routine.
+void runtime_control_reset();
+
 // 64-bit milliseconds since process start: the single time source of the runtime.
 int64_t clock_ms();
 

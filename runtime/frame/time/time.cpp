@@ -65,6 +65,11 @@ void time_set_sleep_function(void (*sleep_ms)(int ms)) {
   sleep_function = sleep_ms ? sleep_ms : platform_sleep_ms;
 }
 
+void time_reset() {
+  sleep_function = platform_sleep_ms;
+  limit_last = 0;
+}
+
 // Computed in 64 bits: the result equals the 32-bit form until the millisecond count
 // passes 2^32 (49.7 days), where a 32-bit sum would jump by 17 hours.
 uint32_t day_ms() {

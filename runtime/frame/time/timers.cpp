@@ -89,6 +89,14 @@ void timer_startup() {
   timer_count.store(1);
 }
 
+void timers_reset() {
+  for (int32_t i = 0; i < timer_capacity; ++i) copy_slot(timer_table[i], TimerSlot{});
+  free_top = 0;
+  timer_count.store(0);
+  rt_control.timer_suspend.store(HANDSHAKE_NONE);
+  timer_startup();
+}
+
 int32_t rt_free_timer() {
   if (rt_error_pending()) return 0;
   int32_t slot;

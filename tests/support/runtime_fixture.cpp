@@ -1,0 +1,30 @@
+#include "tests/support/runtime_fixture.h"
+
+#include <cstring>
+
+#include "runtime/errors/errors.h"
+#include "runtime/frame/frame.h"
+#include "runtime/memory/real_memory.h"
+#include "runtime/platform/platform.h"
+#include "runtime/screen/screen.h"
+#include "runtime/values/values.h"
+
+void runtime_state_reset() {
+  errors_reset();
+  runtime_control_reset();
+  platform_set_clock_source(nullptr, nullptr);
+  platform_set_message_box_handler(nullptr);
+  time_reset();
+  // Start-up's own order from here on.
+  display_reset();
+  keyboard_reset();
+  keyboard_startup();
+  timers_reset();
+  screen_startup();
+  std::memset(real_memory, 0, sizeof real_memory);
+  variable_storage_startup();
+  strings_startup();
+  return_stack_reset();
+  screen_load_builtin_data();
+  screen_enter_start_mode();
+}
