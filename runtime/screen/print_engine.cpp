@@ -383,12 +383,15 @@ static void line_units(const Image *d, int32_t *width, int32_t *unit) {
   if (*width < 1) *width = 1;  // an image narrower than one character
 }
 
+// TAB and SPC take a 16-bit count; a larger one raises error 7.
+static bool blank_count_valid(int32_t n) {
+  if (n >= -32768 && n <= 32767) return true;
+  rt_error(ERR_OUT_OF_MEMORY);
+  return false;
+}
+
 BasicString *rt_tab(int32_t n) {
-  if (rt_error_pending()) return bstr_new(0, 1);
-  if (n < -32768 || n > 32767) {
-    rt_error(ERR_OUT_OF_MEMORY);
-    return bstr_new(0, 1);
-  }
+  if (rt_error_pending() || !blank_count_valid(n)) return bstr_new(0, 1);
   const Image *d = dest_image;
   int32_t width, unit;
   line_units(d, &width, &unit);
@@ -401,11 +404,7 @@ BasicString *rt_tab(int32_t n) {
 }
 
 BasicString *rt_spc(int32_t n) {
-  if (rt_error_pending()) return bstr_new(0, 1);
-  if (n < -32768 || n > 32767) {
-    rt_error(ERR_OUT_OF_MEMORY);
-    return bstr_new(0, 1);
-  }
+  if (rt_error_pending() || !blank_count_valid(n)) return bstr_new(0, 1);
   const Image *d = dest_image;
   if (n < 0) n = 0;
   int32_t width, unit;

@@ -72,35 +72,21 @@ BasicString *rt_mk_bit(uint64_t v, int32_t bits) {
   return make_image(&v, (bits + 7) / 8);
 }
 
-uint8_t rt_cv_byte(BasicString *s) {
-  uint8_t v = 0;
-  return read_image(s, &v, 1) ? v : 0;
+namespace {
+// A value of type T read from the first sizeof(T) bytes of s; 0 when s is too short.
+template <typename T>
+T value_of_image(BasicString *s) {
+  T v = 0;
+  return read_image(s, &v, static_cast<int32_t>(sizeof v)) ? v : T(0);
 }
+}  // namespace
 
-uint16_t rt_cv_integer(BasicString *s) {
-  uint16_t v = 0;
-  return read_image(s, &v, 2) ? v : 0;
-}
-
-uint32_t rt_cv_long(BasicString *s) {
-  uint32_t v = 0;
-  return read_image(s, &v, 4) ? v : 0;
-}
-
-uint64_t rt_cv_integer64(BasicString *s) {
-  uint64_t v = 0;
-  return read_image(s, &v, 8) ? v : 0;
-}
-
-float rt_cv_single(BasicString *s) {
-  float v = 0;
-  return read_image(s, &v, 4) ? v : 0.0f;
-}
-
-double rt_cv_double(BasicString *s) {
-  double v = 0;
-  return read_image(s, &v, 8) ? v : 0.0;
-}
+uint8_t rt_cv_byte(BasicString *s) { return value_of_image<uint8_t>(s); }
+uint16_t rt_cv_integer(BasicString *s) { return value_of_image<uint16_t>(s); }
+uint32_t rt_cv_long(BasicString *s) { return value_of_image<uint32_t>(s); }
+uint64_t rt_cv_integer64(BasicString *s) { return value_of_image<uint64_t>(s); }
+float rt_cv_single(BasicString *s) { return value_of_image<float>(s); }
+double rt_cv_double(BasicString *s) { return value_of_image<double>(s); }
 
 long double rt_cv_float(BasicString *s) {
   uint8_t image[EXTENDED_IMAGE_SIZE];

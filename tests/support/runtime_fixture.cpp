@@ -28,3 +28,12 @@ void runtime_state_reset() {
   screen_load_builtin_data();
   screen_enter_start_mode();
 }
+
+void expect_each_raises(std::initializer_list<FailingStatement> statements, uint32_t error) {
+  for (const FailingStatement &s : statements) {
+    SCOPED_TRACE(s.name);
+    pending_error = 0;
+    s.run();
+    EXPECT_EQ(pending_error.load(), error);
+  }
+}

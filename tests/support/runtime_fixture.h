@@ -3,6 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
+
 // Puts the runtime's global state back to what start-up leaves, on the calling thread and
 // without a window: no pending error, the cross-thread flags, an empty frame ring and window
 // state, keyboard and ON KEY, ON TIMER slots, the time services' seams, the strings and
@@ -18,3 +21,10 @@ class RuntimeTest : public ::testing::Test {
   void SetUp() override { runtime_state_reset(); }
 };
 
+// A statement that must fail, named for the failure message.
+struct FailingStatement {
+  const char *name;
+  void (*run)();
+};
+// Runs each statement with no error pending before it and expects it to raise error.
+void expect_each_raises(std::initializer_list<FailingStatement> statements, uint32_t error);

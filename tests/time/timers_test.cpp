@@ -160,24 +160,16 @@ TEST_F(TimerTest, FreeSlotsAreReusedAndTheTableGrowsWhileTheThreadRuns) {
 }
 
 TEST_F(TimerTest, StatementsRejectSlotsThatDoNotExist) {
-  struct Case {
-    const char *name;
-    std::function<void()> run;
-  };
-  const Case cases[] = {
-      {"TIMER(0) FREE", [] { rt_timer_switch(0, 4, 1); }},
-      {"TIMER FREE", [] { rt_timer_switch(0, 4, 0); }},
-      {"TIMER(-1) ON", [] { rt_timer_switch(-1, 1, 1); }},
-      {"TIMER(count) ON", [] { rt_timer_switch(timer_count.load(), 1, 1); }},
-      {"ON TIMER(count)", [] { rt_on_timer(timer_count.load(), 1.0, 1, 0); }},
-      {"action 5", [] { rt_timer_switch(0, 5, 0); }},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    pending_error = 0;
-    c.run();
-    EXPECT_EQ(pending_error.load(), uint32_t(ERR_ILLEGAL_FUNCTION_CALL));
-  }
+  expect_each_raises(
+      {
+        {"TIMER(0) FREE", [] { rt_timer_switch(0, 4, 1); }},
+        {"TIMER FREE", [] { rt_timer_switch(0, 4, 0); }},
+        {"TIMER(-1) ON", [] { rt_timer_switch(-1, 1, 1); }},
+        {"TIMER(count) ON", [] { rt_timer_switch(timer_count.load(), 1, 1); }},
+        {"ON TIMER(count)", [] { rt_on_timer(timer_count.load(), 1.0, 1, 0); }},
+        {"action 5", [] { rt_timer_switch(0, 5, 0); }},
+      },
+      ERR_ILLEGAL_FUNCTION_CALL);
   pending_error = 0;
   EXPECT_EQ(timer_table[0].in_use.load(), 1);  // slot 0 survives
   // While an error is pending nothing changes and no slot is handed out.
