@@ -14,6 +14,13 @@ std::atomic<int32_t> timer_count{0};
 
 namespace {
 
+// TimerSlot::state, TimerSlot::pending (the timer thread marks an event WAITING, the event
+// dispatch on the program thread takes it to RUNNING and back to NONE) and the actions of
+// rt_timer_switch.
+constexpr uint8_t TIMER_OFF = 0, TIMER_ON = 1, TIMER_STOPPED = 2;
+constexpr uint8_t EVENT_NONE = 0, EVENT_WAITING = 1, EVENT_RUNNING = 2;
+constexpr int32_t ACTION_ON = 1, ACTION_OFF = 2, ACTION_STOP = 3, ACTION_FREE = 4;
+
 int32_t timer_capacity = 0;
 int32_t *free_slots = nullptr;  // released slot numbers, reused before the table grows
 int32_t free_capacity = 0;
@@ -74,8 +81,8 @@ TimerSlot *slot_of(int32_t slot) {
 }
 
 void discard_waiting(TimerSlot &s) {
-  uint8_t waiting = 1;
-  s.pending.compare_exchange_strong(waiting, 0);
+  uint8_t waiting = EVENT_WAITING;
+  s.pending.compare_exchange_strong(waiting, EVENT_NONE);
 }
 
 }  // namespace
@@ -85,7 +92,7 @@ void timer_startup() {
   TimerSlot &classic = timer_table[0];
   classic.in_use.store(1);
   classic.handler.store(0);
-  classic.state.store(0);
+  classic.state.store(TIMER_OFF);
   timer_count.store(1);
 }
 
@@ -108,10 +115,10 @@ int32_t rt_free_timer() {
       return 0;
     }
     slot = timer_count.load();
-    timer_table[slot].pending.store(0);
+    timer_table[slot].pending.store(EVENT_NONE);
   }
   TimerSlot &s = timer_table[slot];
-  s.state.store(0);
+  s.state.store(TIMER_OFF);
   s.handler.store(0);
   s.last.store(0);
   s.in_use.store(1);
@@ -133,31 +140,31 @@ void rt_on_timer(int32_t slot, double interval, int32_t handler, int64_t argumen
 void rt_timer_switch(int32_t slot, int32_t action, int32_t slot_passed) {
   if (rt_error_pending()) return;
   if (!(slot_passed & PASSED_1)) slot = 0;
-  if (action < 1 || action > 4) {
+  if (action < ACTION_ON || action > ACTION_FREE) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
   }
   TimerSlot *s = slot_of(slot);
   if (!s) return;
   switch (action) {
-    case 1:  // ON: an event kept while stopped is delivered now
-      s->state.store(1);
-      if (s->pending.load() == 1) rt_control.event_pending.store(1);
+    case ACTION_ON:  // an event kept while stopped is delivered now
+      s->state.store(TIMER_ON);
+      if (s->pending.load() == EVENT_WAITING) rt_control.event_pending.store(1);
       break;
-    case 2:  // OFF
-      s->state.store(0);
+    case ACTION_OFF:
+      s->state.store(TIMER_OFF);
       discard_waiting(*s);
       s->last.store(0);
       break;
-    case 3:  // STOP: a waiting event stays
-      s->state.store(2);
+    case ACTION_STOP:  // a waiting event stays
+      s->state.store(TIMER_STOPPED);
       break;
-    case 4:  // FREE
+    case ACTION_FREE:
       if (slot == 0) {
         rt_error(ERR_ILLEGAL_FUNCTION_CALL);
         return;
       }
-      s->state.store(0);
+      s->state.store(TIMER_OFF);
       discard_waiting(*s);
       s->handler.store(0);
       s->in_use.store(0);
@@ -181,21 +188,21 @@ void timer_thread_main() {
     const int32_t count = timer_count.load();
     for (int32_t i = 0; i < count; ++i) {
       TimerSlot &s = timer_table[i];
-      if (s.in_use.load() && s.handler.load() && s.state.load() == 1) {
+      if (s.in_use.load() && s.handler.load() && s.state.load() == TIMER_ON) {
         any_armed = true;
         const double interval = s.interval.load();
         double last = s.last.load();
         // The first look starts the interval whatever the clock reads: the clock counts
         // from process start, so waiting for it to pass one interval first would delay the
         // first event of a timer switched on early by up to another interval.
-        if (s.pending.load() == 0 && (last == 0 || now - last > interval)) {
+        if (s.pending.load() == EVENT_NONE && (last == 0 || now - last > interval)) {
           if (last == 0) {
             s.last.store(now);  // the first interval starts now
           } else {
             last += interval;
             if (std::fabs(now - last) >= interval) last = now;  // behind: resynchronise
             s.last.store(last);
-            s.pending.store(1);
+            s.pending.store(EVENT_WAITING);
             rt_control.event_pending.store(1);
           }
         }
@@ -223,11 +230,11 @@ void timer_thread_main() {
 void timer_event_dispatch() {
   for (int32_t i = 0; i < timer_count.load() && !rt_error_pending(); ++i) {
     TimerSlot &s = timer_table[i];
-    if (!s.in_use.load() || !s.handler.load() || s.state.load() != 1) continue;
-    uint8_t waiting = 1;
-    if (!s.pending.compare_exchange_strong(waiting, 2)) continue;
+    if (!s.in_use.load() || !s.handler.load() || s.state.load() != TIMER_ON) continue;
+    uint8_t waiting = EVENT_WAITING;
+    if (!s.pending.compare_exchange_strong(waiting, EVENT_RUNNING)) continue;
     program_event_call(s.handler.load(), s.handler_arg.load());
-    s.pending.store(0);
+    s.pending.store(EVENT_NONE);
     rt_control.key_wake.store(1);
   }
 }
