@@ -7,6 +7,7 @@
 #include "runtime/memory/real_memory.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
+#include "runtime/values/string_storage.h"
 #include "runtime/values/values.h"
 
 void runtime_state_reset() {
@@ -21,7 +22,12 @@ void runtime_state_reset() {
   keyboard_startup();
   timers_reset();
   screen_startup();
-  std::memset(real_memory, 0, sizeof real_memory);
+  // Real-mode memory cleared as start-up clears it, but for the low string segment: the
+  // string storage is made once per process (a second strings_startup keeps it), and its
+  // low strings and descriptors live there.
+  std::memset(real_memory, 0, LOW_SEGMENT_OFFSET);
+  std::memset(real_memory + LOW_SEGMENT_OFFSET + LOW_SEGMENT_SIZE, 0,
+              sizeof real_memory - (LOW_SEGMENT_OFFSET + LOW_SEGMENT_SIZE));
   variable_storage_startup();
   strings_startup();
   return_stack_reset();
