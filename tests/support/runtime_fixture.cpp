@@ -16,18 +16,18 @@ void runtime_state_reset() {
   platform_set_clock_source(nullptr, nullptr);
   platform_set_message_box_handler(nullptr);
   time_reset();
+  // Real-mode memory cleared first (the keyboard's reset below fills its BIOS buffer
+  // there), but for the low string segment: the string storage is made once per process
+  // (a second strings_startup keeps it), and its low strings and descriptors live there.
+  std::memset(real_memory, 0, LOW_SEGMENT_OFFSET);
+  std::memset(real_memory + LOW_SEGMENT_OFFSET + LOW_SEGMENT_SIZE, 0,
+              sizeof real_memory - (LOW_SEGMENT_OFFSET + LOW_SEGMENT_SIZE));
   // Start-up's own order from here on.
   display_reset();
   keyboard_reset();
   keyboard_startup();
   timers_reset();
   screen_startup();
-  // Real-mode memory cleared as start-up clears it, but for the low string segment: the
-  // string storage is made once per process (a second strings_startup keeps it), and its
-  // low strings and descriptors live there.
-  std::memset(real_memory, 0, LOW_SEGMENT_OFFSET);
-  std::memset(real_memory + LOW_SEGMENT_OFFSET + LOW_SEGMENT_SIZE, 0,
-              sizeof real_memory - (LOW_SEGMENT_OFFSET + LOW_SEGMENT_SIZE));
   variable_storage_startup();
   strings_startup();
   return_stack_reset();
