@@ -26,9 +26,6 @@ inline void label_line(int32_t line) {
   repeat_statement = 0;
 }
 
-// True while an error is waiting for the event check.
-inline bool error_pending() { return pending_error.load(std::memory_order_relaxed) != 0; }
-
 // A numeric cell in variable storage, set to 0 (the allocator neither aligns nor clears).
 // Cells take whole 16-byte steps from a 16-byte boundary, so the storage position stays
 // aligned for whatever is laid out after them (array descriptors, wider cells).
@@ -66,7 +63,7 @@ inline int32_t truth(bool b) { return b ? -1 : 0; }
   ([&]() -> bool {                                                              \
     for (;;) {                                                                  \
       int32_t value_ = bstr_free_temporaries(routine_mark, (condition) ? -1 : 0); \
-      if (value_ == 0 && !error_pending()) return false;                        \
+      if (value_ == 0 && !rt_error_pending()) return false;                     \
       if (!statement_end(line)) return true;                                    \
     }                                                                           \
   }())
@@ -77,7 +74,7 @@ inline int32_t truth(bool b) { return b ? -1 : 0; }
 // LOOP UNTIL condition: true when the loop goes round again (the condition is false and no
 // error is pending); the condition's temporaries are freed with its result.
 #define LOOP_AGAIN(line, basic, condition) \
-  (bstr_free_temporaries(routine_mark, (condition) ? -1 : 0) == 0 && !error_pending())
+  (bstr_free_temporaries(routine_mark, (condition) ? -1 : 0) == 0 && !rt_error_pending())
 
 // After a DO ... LOOP UNTIL has ended: the LOOP line's check, once.
 #define LOOP_END(line, basic) (void)statement_end(line)

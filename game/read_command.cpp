@@ -89,9 +89,9 @@ BasicString *read_command() {
     STATEMENT(317, "PRINT USING \" ###:##.###\"; clock_minutes; clock_seconds", {
       PrintUsingStatement u;
       rt_print_using_begin(&u, LIT(" ###:##.###"));
-      if (!error_pending())
+      if (!rt_error_pending())
         u.position = rt_print_using_single(u.format, clock_minutes, u.position, u.output);
-      if (!error_pending())
+      if (!rt_error_pending())
         u.position = rt_print_using_single(u.format, clock_seconds, u.position, u.output);
       rt_print_using_end(&u, 1);
     });

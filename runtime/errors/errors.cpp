@@ -18,6 +18,19 @@ int32_t handler_set = 0;
 int32_t in_handler = 0;
 int32_t error_jump = 0;
 
+void errors_reset() {
+  pending_error.store(0);
+  repeat_statement = 0;
+  repeat_request = 0;
+  error_line = 0;
+  err_value = 0;
+  erl_value = 0;
+  current_erl = 0;
+  handler_set = 0;
+  in_handler = 0;
+  error_jump = 0;
+}
+
 namespace {
 
 struct ErrorText {

@@ -115,9 +115,16 @@ extern int32_t handler_set;
 extern int32_t in_handler;
 extern int32_t error_jump;
 
+// True while an error waits for the event check: every runtime statement tests this first
+// and does nothing while it holds. The one check for the whole runtime and the translated
+// program; a sequentially consistent load (the strongest ordering any earlier copy used).
+inline bool rt_error_pending() { return pending_error.load() != 0; }
+
 // Records error n as pending (the first error of a statement wins); critical numbers end
 // the process after their message box. Returns the pending error number.
 int32_t rt_error(int32_t n);
+// Puts the error state above back to its start values: no error pending, no handler.
+void errors_reset();
 // The per-statement event check, called by generated code when event_pending is set: holds
 // the program thread while paused (10 ms steps), parks it once shutdown has begun, serves a
 // pending error (dialog or trap; then asks for one more check after the next statement, so

@@ -66,10 +66,10 @@ void rt_event_check(int32_t line) {
   repeat_statement = 0;
   for (;;) {
     if (rt_control.stop_all.load(std::memory_order_acquire)) program_thread_park();
-    if (!(rt_control.paused.load(std::memory_order_acquire) & 1)) break;
+    if (!(rt_control.paused.load(std::memory_order_acquire) & PAUSED_BY_KEY)) break;
     platform_sleep_ms(PAUSE_STEP_MS);
   }
-  if (pending_error.load(std::memory_order_relaxed) != 0) {
+  if (rt_error_pending()) {
     error_line = line;
     rt_error_dispatch();
     if (repeat_request) {

@@ -79,19 +79,31 @@ bool platform_install_float_signal(void (*handler)(int signal_number));
 enum DisplayCheck { DISPLAY_OK, DISPLAY_NOT_SET, DISPLAY_UNREACHABLE, DISPLAY_NO_OPENGL };
 DisplayCheck platform_display_check(std::string *name);
 
+// The kinds of call the window layer makes on its hook, and the key codes it reports for
+// the Pause key and for Break (Ctrl+Pause, or a Break key); the keyboard uses the same codes.
+enum WindowHookKind : int {
+  WINDOW_HOOK_CLOSE_BUTTON = 1,
+  WINDOW_HOOK_PAUSE_BREAK = 2,
+  WINDOW_HOOK_MOUSE_MOTION = 3,
+  WINDOW_HOOK_FRAME_READY = 4,  // a wake-up: the main loop's tick or a new frame
+  WINDOW_HOOK_FOCUS = 5,        // the keyboard focus: a = 1 gained, 0 lost
+};
+constexpr int32_t HOST_KEY_PAUSE = 100019;
+constexpr int32_t HOST_KEY_BREAK = 100318;
 // The window layer's extension, installed on the window thread right after the window
 // exists (its OpenGL context current). From then on, on the window thread:
-//   - the close button calls hook(1, 0, 0) and no longer destroys the window;
-//   - the Pause key calls hook(2, 100019, 1 press / 0 release); with Ctrl held (Break)
-//     hook(2, 100318, 1 / 0);
-//   - raw relative mouse motion calls hook(3, dx, dy);
-//   - platform_window_wake (below) calls hook(4, 0, 0).
+//   - the close button calls hook(WINDOW_HOOK_CLOSE_BUTTON, 0, 0) and no longer destroys
+//     the window;
+//   - the Pause key calls hook(WINDOW_HOOK_PAUSE_BREAK, HOST_KEY_PAUSE, 1 press /
+//     0 release); with Ctrl held (Break) hook(WINDOW_HOOK_PAUSE_BREAK, HOST_KEY_BREAK, 1 / 0);
+//   - raw relative mouse motion calls hook(WINDOW_HOOK_MOUSE_MOTION, dx, dy);
+//   - platform_window_wake (below) calls hook(WINDOW_HOOK_FRAME_READY, 0, 0).
 // Returns false when the extension could not be installed (for example, no window).
 bool platform_window_layer_install(int (*hook)(int kind, int a, int b));
 // Wakes the window thread from any other thread (each caller keeps a connection of its
-// own): hook(4, 0, 0) is then called on the window thread. One message without a round
-// trip; does nothing before the extension is installed or when the window system cannot
-// be reached.
+// own): hook(WINDOW_HOOK_FRAME_READY, 0, 0) is then called on the window thread. One
+// message without a round trip; does nothing before the extension is installed or when
+// the window system cannot be reached.
 void platform_window_wake();
 
 // Installs the process's handlers of X errors, for every display connection: a lost

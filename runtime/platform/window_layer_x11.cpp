@@ -31,9 +31,6 @@
 
 namespace {
 
-constexpr int PAUSE_CODE = 100019;
-constexpr int BREAK_CODE = 100318;
-
 // Written once on the window thread at installation, read there by the converters.
 int (*window_hook_fn)(int, int, int) = nullptr;
 Display *hooked_display = nullptr;
@@ -83,19 +80,19 @@ Bool on_wire_focus(Display *display, XEvent *event, xEvent *wire) {
     WireProc previous = gained ? previous_focus_in : previous_focus_out;
     return previous(display, event, wire);
   }
-  if (wire->u.u.detail != NotifyInferior) window_hook_fn(5, gained ? 1 : 0, 0);
+  if (wire->u.u.detail != NotifyInferior) window_hook_fn(WINDOW_HOOK_FOCUS, gained ? 1 : 0, 0);
   return False;  // freeglut has no use for focus events
 }
 
 Bool on_wire_client_message(Display *display, XEvent *event, xEvent *wire) {
   if (display == hooked_display && Atom(wire->u.clientMessage.u.l.type) == wm_protocols &&
       Atom(uint32_t(wire->u.clientMessage.u.l.longs0)) == wm_delete_window) {
-    window_hook_fn(1, 0, 0);
+    window_hook_fn(WINDOW_HOOK_CLOSE_BUTTON, 0, 0);
     return False;  // the window stays
   }
   if (display == hooked_display && wake_message != None &&
       Atom(wire->u.clientMessage.u.l.type) == wake_message) {
-    window_hook_fn(4, 0, 0);
+    window_hook_fn(WINDOW_HOOK_FRAME_READY, 0, 0);
     return False;
   }
   return previous_client_message(display, event, wire);
@@ -107,11 +104,11 @@ bool special_key(xEvent *wire, int *code) {
   if (keycode == 0) return false;
   bool control = (wire->u.keyButtonPointer.state & ControlMask) != 0;
   if (keycode == pause_keycode) {
-    *code = control ? BREAK_CODE : PAUSE_CODE;
+    *code = control ? HOST_KEY_BREAK : HOST_KEY_PAUSE;
     return true;
   }
   if (keycode == break_keycode) {
-    *code = BREAK_CODE;
+    *code = HOST_KEY_BREAK;
     return true;
   }
   return false;
@@ -128,9 +125,9 @@ Bool on_wire_key_press(Display *display, XEvent *event, xEvent *wire) {
   if (display == hooked_display && special_key(wire, &code)) {
     int &pressed = pressed_code[key_slot(wire)];
     // Auto-repeat may turn Pause into Break when Ctrl comes down while the key is held.
-    if (pressed != 0 && pressed != code) window_hook_fn(2, pressed, 0);
+    if (pressed != 0 && pressed != code) window_hook_fn(WINDOW_HOOK_PAUSE_BREAK, pressed, 0);
     pressed = code;
-    window_hook_fn(2, code, 1);
+    window_hook_fn(WINDOW_HOOK_PAUSE_BREAK, code, 1);
     return False;
   }
   return previous_key_press(display, event, wire);
@@ -142,7 +139,7 @@ Bool on_wire_key_release(Display *display, XEvent *event, xEvent *wire) {
     int &pressed = pressed_code[key_slot(wire)];
     if (pressed != 0) code = pressed;
     pressed = 0;
-    window_hook_fn(2, code, 0);
+    window_hook_fn(WINDOW_HOOK_PAUSE_BREAK, code, 0);
     return False;
   }
   return previous_key_release(display, event, wire);
@@ -191,7 +188,7 @@ bool raw_motion(const unsigned char *wire, int *dx, int *dy) {
 Bool on_wire_xi_cookie(Display *display, XGenericEventCookie *cookie, xEvent *wire) {
   int dx, dy;
   if (display == hooked_display && raw_motion(reinterpret_cast<unsigned char *>(wire), &dx, &dy)) {
-    if (dx != 0 || dy != 0) window_hook_fn(3, dx, dy);
+    if (dx != 0 || dy != 0) window_hook_fn(WINDOW_HOOK_MOUSE_MOTION, dx, dy);
     return False;
   }
   return previous_xi_cookie ? previous_xi_cookie(display, cookie, wire) : False;

@@ -30,8 +30,8 @@ uint32_t pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
 enum Component { RED = 16, GREEN = 8, BLUE = 0, ALPHA = 24 };
 
 int32_t component(uint32_t colour, int32_t handle, int32_t passed, Component which) {
-  if (pending_error) return 0;
-  const Image *image = colour_image(handle, passed & 1);
+  if (rt_error_pending()) return 0;
+  const Image *image = colour_image(handle, passed & PASSED_1);
   if (!image) return 0;
   if (image->pixel_bytes == 4 || !image->palette)
     return static_cast<int32_t>((colour >> which) & 0xFF);
@@ -64,8 +64,8 @@ int32_t palette_nearest(int32_t r, int32_t g, int32_t b, const Image *image) {
 }
 
 uint32_t rt_rgb(int32_t r, int32_t g, int32_t b, int32_t handle, int32_t passed) {
-  if (pending_error) return 0;
-  const Image *image = colour_image(handle, passed & 1);
+  if (rt_error_pending()) return 0;
+  const Image *image = colour_image(handle, passed & PASSED_1);
   if (!image) return 0;
   uint32_t cr = clamp_byte(r), cg = clamp_byte(g), cb = clamp_byte(b);
   if (image->pixel_bytes == 4) return pack(255, cr, cg, cb);
@@ -73,8 +73,8 @@ uint32_t rt_rgb(int32_t r, int32_t g, int32_t b, int32_t handle, int32_t passed)
 }
 
 uint32_t rt_rgba(int32_t r, int32_t g, int32_t b, int32_t a, int32_t handle, int32_t passed) {
-  if (pending_error) return 0;
-  const Image *image = colour_image(handle, passed & 1);
+  if (rt_error_pending()) return 0;
+  const Image *image = colour_image(handle, passed & PASSED_1);
   if (!image) return 0;
   uint32_t cr = clamp_byte(r), cg = clamp_byte(g), cb = clamp_byte(b), ca = clamp_byte(a);
   if (image->pixel_bytes == 4) return pack(ca, cr, cg, cb);
@@ -83,12 +83,12 @@ uint32_t rt_rgba(int32_t r, int32_t g, int32_t b, int32_t a, int32_t handle, int
 }
 
 uint32_t rt_rgb32(int32_t r, int32_t g, int32_t b) {
-  if (pending_error) return 0;
+  if (rt_error_pending()) return 0;
   return pack(255, clamp_byte(r), clamp_byte(g), clamp_byte(b));
 }
 
 uint32_t rt_rgba32(int32_t r, int32_t g, int32_t b, int32_t a) {
-  if (pending_error) return 0;
+  if (rt_error_pending()) return 0;
   return pack(clamp_byte(a), clamp_byte(r), clamp_byte(g), clamp_byte(b));
 }
 
@@ -105,7 +105,7 @@ int32_t rt_blue(uint32_t colour, int32_t handle, int32_t passed) {
   return component(colour, handle, passed, BLUE);
 }
 
-int32_t rt_alpha32(uint32_t colour) { return pending_error ? 0 : static_cast<int32_t>(colour >> 24); }
-int32_t rt_red32(uint32_t colour) { return pending_error ? 0 : static_cast<int32_t>((colour >> 16) & 0xFF); }
-int32_t rt_green32(uint32_t colour) { return pending_error ? 0 : static_cast<int32_t>((colour >> 8) & 0xFF); }
-int32_t rt_blue32(uint32_t colour) { return pending_error ? 0 : static_cast<int32_t>(colour & 0xFF); }
+int32_t rt_alpha32(uint32_t colour) { return rt_error_pending() ? 0 : static_cast<int32_t>(colour >> 24); }
+int32_t rt_red32(uint32_t colour) { return rt_error_pending() ? 0 : static_cast<int32_t>((colour >> 16) & 0xFF); }
+int32_t rt_green32(uint32_t colour) { return rt_error_pending() ? 0 : static_cast<int32_t>((colour >> 8) & 0xFF); }
+int32_t rt_blue32(uint32_t colour) { return rt_error_pending() ? 0 : static_cast<int32_t>(colour & 0xFF); }

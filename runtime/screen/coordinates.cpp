@@ -102,10 +102,10 @@ void box_fill_mapped(float x1, float y1, float x2, float y2, uint32_t colour) {
 
 void rt_view(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t fill, uint32_t border,
              int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!graphics_image_check(d)) return;
-  bool corners = passed & 1, screen = passed & 2;
+  bool corners = passed & PASSED_1, screen = passed & PASSED_2;
   if (corners) {
     if (!inside_image(d, x1, y1) || !inside_image(d, x2, y2)) {
       rt_error(ERR_ILLEGAL_FUNCTION_CALL);
@@ -133,8 +133,8 @@ void rt_view(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t fill, uint
     if (d->coord_state == 1) d->coord_state = 0;
   }
   if (d->coord_state == 2) world_fit(d);
-  if (passed & 4) rect_fill(d->clip_left, d->clip_top, d->clip_right, d->clip_bottom, fill);
-  if (passed & 8) {
+  if (passed & PASSED_3) rect_fill(d->clip_left, d->clip_top, d->clip_right, d->clip_bottom, fill);
+  if (passed & PASSED_4) {
     int32_t left = d->clip_left - 1, right = d->clip_right + 1;
     int32_t top = d->clip_top - 1, bottom = d->clip_bottom + 1;
     for (int32_t x = left; x <= right; x++) {
@@ -151,10 +151,10 @@ void rt_view(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t fill, uint
 // ---- WINDOW ------------------------------------------------------------------------------
 
 void rt_window(float x1, float y1, float x2, float y2, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!graphics_image_check(d)) return;
-  bool corners = passed & 1, screen = passed & 2;
+  bool corners = passed & PASSED_1, screen = passed & PASSED_2;
   if (screen && !corners) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
@@ -205,7 +205,7 @@ void rt_window(float x1, float y1, float x2, float y2, int32_t passed) {
 // ---- PMAP --------------------------------------------------------------------------------
 
 float rt_pmap(float value, int32_t kind) {
-  if (pending_error) return 0;
+  if (rt_error_pending()) return 0;
   const Image *d = dest_image;
   if (!graphics_image_check(d)) return 0;
   switch (kind) {

@@ -147,15 +147,20 @@ void image_default_palette(Image *image) {
 }
 
 // The fields every new or reset image starts with after its colours and font.
-static void image_reset_fields(Image &image) {
-  image.draw_colour = image.fore_colour;
-  image.colour_mask = image.pixel_bits >= 32 ? 0xFFFFFFFFu : (1u << image.pixel_bits) - 1u;
+// The text cursor at the top left, the text window over every row but the last.
+static void text_home(Image &image) {
   image.cur_col = 1;
   image.cur_row = 1;
   image.wrap_pending = 0;
   image.text_top = 1;
   int32_t rows = image_rows(&image) - 1;
   image.text_bottom = static_cast<int16_t>(rows < 1 ? 1 : rows);
+}
+
+static void image_reset_fields(Image &image) {
+  image.draw_colour = image.fore_colour;
+  image.colour_mask = image.pixel_bits >= 32 ? 0xFFFFFFFFu : (1u << image.pixel_bits) - 1u;
+  text_home(image);
   image.clip_left = image.clip_top = image.clip_right = image.clip_bottom = 0;
   image.clip_origin_x = image.clip_origin_y = 0;
   image.pen_x = image.pen_y = 0;
@@ -263,12 +268,7 @@ void image_set_font(int32_t font, int32_t index) {
   if (!image_handle_valid(index)) return;
   Image &image = image_table[index];
   image.font_id = font;
-  image.cur_col = 1;
-  image.cur_row = 1;
-  image.wrap_pending = 0;
-  image.text_top = 1;
-  int32_t rows = image_rows(&image) - 1;
-  image.text_bottom = static_cast<int16_t>(rows < 1 ? 1 : rows);
+  text_home(image);
 }
 
 void color_reset() {

@@ -5,17 +5,17 @@
 namespace {
 
 void set_point(float x, float y, uint32_t colour, int32_t passed, bool background) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!graphics_image_check(d)) return;
-  if (passed & 1) {
+  if (passed & PASSED_1) {
     d->pen_x += x;
     d->pen_y += y;
   } else {
     d->pen_x = x;
     d->pen_y = y;
   }
-  uint32_t c = (passed & 2) ? colour : background ? d->back_colour : d->fore_colour;
+  uint32_t c = (passed & PASSED_2) ? colour : background ? d->back_colour : d->fore_colour;
   d->draw_colour = c;
   int32_t px, py;
   coord_map(d, d->pen_x, d->pen_y, &px, &py);
@@ -34,7 +34,7 @@ void rt_preset(float x, float y, uint32_t colour, int32_t passed) {
 }
 
 double rt_point(float x, float y, int32_t passed) {
-  if (pending_error) return 0;
+  if (rt_error_pending()) return 0;
   if (passed) {
     const Image *s = source_image;
     if (!graphics_image_check(s)) return 0;

@@ -305,13 +305,13 @@ static void print_bytes(const uint8_t *data, int32_t length, int32_t newline) {
 }
 
 void rt_print(BasicString *text, int32_t newline) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   if (!text) return;
   print_bytes(text->data, text->length, newline);
 }
 
 void rt_print_fit(BasicString *text) {
-  if (pending_error || !text) return;
+  if (rt_error_pending() || !text) return;
   Image *d = dest_image;
   if (!d || d->is_console || d->wrap_pending || d->cur_col == 1) return;
   if (d->is_text) {
@@ -323,7 +323,7 @@ void rt_print_fit(BasicString *text) {
 }
 
 void print_next_zone() {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!d) return;
   if (d->is_console) {
@@ -383,12 +383,15 @@ static void line_units(const Image *d, int32_t *width, int32_t *unit) {
   if (*width < 1) *width = 1;  // an image narrower than one character
 }
 
+// TAB and SPC take a 16-bit count; a larger one raises error 7.
+static bool blank_count_valid(int32_t n) {
+  if (n >= -32768 && n <= 32767) return true;
+  rt_error(ERR_OUT_OF_MEMORY);
+  return false;
+}
+
 BasicString *rt_tab(int32_t n) {
-  if (pending_error) return bstr_new(0, 1);
-  if (n < -32768 || n > 32767) {
-    rt_error(ERR_OUT_OF_MEMORY);
-    return bstr_new(0, 1);
-  }
+  if (rt_error_pending() || !blank_count_valid(n)) return bstr_new(0, 1);
   const Image *d = dest_image;
   int32_t width, unit;
   line_units(d, &width, &unit);
@@ -401,11 +404,7 @@ BasicString *rt_tab(int32_t n) {
 }
 
 BasicString *rt_spc(int32_t n) {
-  if (pending_error) return bstr_new(0, 1);
-  if (n < -32768 || n > 32767) {
-    rt_error(ERR_OUT_OF_MEMORY);
-    return bstr_new(0, 1);
-  }
+  if (rt_error_pending() || !blank_count_valid(n)) return bstr_new(0, 1);
   const Image *d = dest_image;
   if (n < 0) n = 0;
   int32_t width, unit;

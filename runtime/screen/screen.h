@@ -48,7 +48,8 @@ struct Image {
   uint8_t blend_off;         // 32-bit images: 1 = writes replace, 0 = writes blend
   uint8_t wrap_pending;      // 0 none; 1 held in the last column; 2 held, LOCATE since
   uint8_t text_paint_mode;   // 1 keep background, 2 only background, 3 fill background
-  uint8_t page_state_mark;   // start of the page state block (holds no value)
+  // The graphics state from here to turtle_scale goes with the active page when a
+  // graphics page switch makes another page active (page_state_carry_over).
   int32_t clip_left, clip_top, clip_right, clip_bottom;  // viewport, inclusive
   int32_t clip_origin_x, clip_origin_y;
   float pen_x, pen_y;
@@ -58,7 +59,6 @@ struct Image {
   float world_x1, world_y1, world_x2, world_y2;
   double turtle_angle;       // DRAW TA, degrees
   double turtle_scale;       // DRAW S, 1.0 by default
-  uint8_t page_state_end;    // end of the page state block (holds no value)
 };
 
 // ---- the image table ---------------------------------------------------------------------
@@ -105,6 +105,10 @@ void color_reset();
 // Handle -> table index; raises `error` (258, or 5 for PCOPY) and returns -1 when invalid.
 int32_t resolve_image(int32_t handle, int32_t error = 258);
 bool image_handle_valid(int32_t index);
+// A graphics page switch (SCREEN , , active): the newly active page takes over the graphics
+// state of the page that was active (viewport, graphics cursor, WINDOW coordinates, DRAW's
+// angle and scale); nothing else is carried over.
+void page_state_carry_over(Image &to, const Image &from);
 
 // Text grid of an image: columns (size_x for variable-width fonts) and rows.
 int32_t image_columns(const Image *image);

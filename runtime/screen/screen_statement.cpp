@@ -17,14 +17,14 @@ constexpr uint32_t GRAPHICS_MEMORY = 0xA0000;  // the SCREEN 13 page
 int32_t display_pause_begin() {
   // Only a composer on the main-loop thread can run beside this thread: not before that
   // thread runs, and not in manual display mode (the program thread composes then).
-  if (!mainloop_running.load() || rt_control.autodisplay.load() == 0) return 0;
-  int32_t expected = 0;
-  rt_control.display_pause.compare_exchange_strong(expected, 1);
+  if (!mainloop_running.load() || rt_control.autodisplay.load() == AUTODISPLAY_OFF) return 0;
+  int32_t expected = HANDSHAKE_NONE;
+  rt_control.display_pause.compare_exchange_strong(expected, HANDSHAKE_REQUESTED);
   // The composer grants the pause at its next prologue or epilogue (within one pass). A
   // switch to manual display acknowledged meanwhile also keeps it out for good.
-  while (rt_control.display_pause.load() != 2) {
+  while (rt_control.display_pause.load() != HANDSHAKE_GRANTED) {
     if (rt_control.stop_all.load() || !mainloop_running.load() ||
-        rt_control.autodisplay.load() == 0)
+        rt_control.autodisplay.load() == AUTODISPLAY_OFF)
       break;
     platform_sleep_ms(0);
   }
@@ -32,7 +32,7 @@ int32_t display_pause_begin() {
 }
 
 void display_pause_end(int32_t paused) {
-  if (paused) rt_control.display_pause.store(0);
+  if (paused) rt_control.display_pause.store(HANDSHAKE_NONE);
 }
 
 // ---- SCREEN ------------------------------------------------------------------------------
@@ -44,6 +44,36 @@ static void page_switch_reset() {
   d->text_bottom = static_cast<int16_t>(image_rows(d));
   if (d->cur_row > d->text_bottom) d->cur_row = 1;
   d->text_bottom = static_cast<int16_t>(d->text_bottom - 1 < 1 ? 1 : d->text_bottom - 1);
+}
+
+// Whoever adds a field to Image decides whether a graphics page switch carries it over to
+// the newly active page, lists it in page_state_carry_over if so, and updates this size.
+static_assert(sizeof(Image) == 184, "Image changed: decide about page_state_carry_over");
+
+void page_state_carry_over(Image &to, const Image &from) {
+  // The viewport (VIEW) and its origin: drawing on the new page stays inside the same area.
+  to.clip_left = from.clip_left;
+  to.clip_top = from.clip_top;
+  to.clip_right = from.clip_right;
+  to.clip_bottom = from.clip_bottom;
+  to.clip_origin_x = from.clip_origin_x;
+  to.clip_origin_y = from.clip_origin_y;
+  // The graphics cursor: relative coordinates (STEP, DRAW) go on from the same point.
+  to.pen_x = from.pen_x;
+  to.pen_y = from.pen_y;
+  // The WINDOW coordinate system and whether VIEW or WINDOW is in force.
+  to.coord_state = from.coord_state;
+  to.world_scale_x = from.world_scale_x;
+  to.world_scale_y = from.world_scale_y;
+  to.world_shift_x = from.world_shift_x;
+  to.world_shift_y = from.world_shift_y;
+  to.world_x1 = from.world_x1;
+  to.world_y1 = from.world_y1;
+  to.world_x2 = from.world_x2;
+  to.world_y2 = from.world_y2;
+  // DRAW's turning angle (TA) and scale (S).
+  to.turtle_angle = from.turtle_angle;
+  to.turtle_scale = from.turtle_scale;
 }
 
 static void make_current(int32_t index) {
@@ -204,11 +234,11 @@ static void screen_mode_change(int32_t mode, int32_t handle_index) {
 
 void rt_screen(int32_t mode, int32_t colour_switch, int32_t active_page, int32_t visual_page,
                int32_t refresh, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   if (text_autogrow && !(passed == 1 && mode == 0)) text_autogrow = 0;
-  bool mode_given = passed & 1, active_given = passed & 4;
-  bool visual_given = (passed & 8) || active_given;
-  if (!(passed & 8)) visual_page = active_page;
+  bool mode_given = passed & PASSED_1, active_given = passed & PASSED_3;
+  bool visual_given = (passed & PASSED_4) || active_given;
+  if (!(passed & PASSED_4)) visual_page = active_page;
 
   // Every test comes before the first change, so a failing SCREEN changes nothing.
   bool change_mode = false;
@@ -269,11 +299,7 @@ void rt_screen(int32_t mode, int32_t colour_switch, int32_t active_page, int32_t
     }
     if (index && active_page != active_page_no && !dest_image->is_text &&
         active_page_no < page_count && page_list[active_page_no]) {
-      Image &from = image_table[page_list[active_page_no]];
-      auto *to = reinterpret_cast<uint8_t *>(dest_image);
-      const size_t start = offsetof(Image, page_state_mark) + 1;
-      const size_t end = offsetof(Image, page_state_end);
-      std::memcpy(to + start, reinterpret_cast<uint8_t *>(&from) + start, end - start);
+      page_state_carry_over(*dest_image, image_table[page_list[active_page_no]]);
     }
     if (index) active_page_no = active_page;
   }
@@ -290,7 +316,7 @@ void rt_screen(int32_t mode, int32_t colour_switch, int32_t active_page, int32_t
 }
 
 void screen_text_resize(int32_t columns, int32_t rows) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   text_autogrow = 0;
   if (columns < 1 || rows < 1) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
@@ -309,7 +335,7 @@ void screen_text_resize(int32_t columns, int32_t rows) {
 // ---- PCOPY -------------------------------------------------------------------------------
 
 void rt_pcopy(int32_t source, int32_t destination) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   // Both negative handles are tested before any page is created.
   for (int32_t handle : {source, destination}) {
     if (handle >= 0) continue;

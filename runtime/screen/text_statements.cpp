@@ -28,10 +28,10 @@ static void key_line_redraw() {
 }
 
 void rt_cls(int32_t method, uint32_t colour, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!d) return;
-  bool has_method = passed & 1, has_colour = passed & 2;
+  bool has_method = passed & PASSED_1, has_colour = passed & PASSED_2;
   if (has_colour && d->mode != 32 && colour > d->colour_mask) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
@@ -85,11 +85,11 @@ constexpr uint32_t TEXT_MEMORY = 0xB8000;
 
 void rt_locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int32_t stop,
                int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!d) return;
-  bool has_row = passed & 1, has_col = passed & 2, has_cursor = passed & 4;
-  bool has_start = passed & 8, has_stop = passed & 16;
+  bool has_row = passed & PASSED_1, has_col = passed & PASSED_2, has_cursor = passed & PASSED_3;
+  bool has_start = passed & PASSED_4, has_stop = passed & PASSED_5;
   int32_t rows = image_rows(d);
   if (has_row) {
     if (row < d->text_top) {
@@ -111,7 +111,7 @@ void rt_locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int32
       std::memcpy(saved, real_memory + TEXT_MEMORY, sizeof(saved));
       uint32_t fore = d->fore_colour, back = d->back_colour;
       screen_text_resize(80, 50);
-      if (pending_error) return;
+      if (rt_error_pending()) return;
       std::memcpy(real_memory + TEXT_MEMORY, saved, sizeof(saved));
       d = dest_image;
       d->fore_colour = fore;
@@ -155,10 +155,10 @@ void rt_locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int32
 // ---- COLOR -------------------------------------------------------------------------------
 
 void rt_color(uint32_t fore, uint32_t back, uint32_t border, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *d = dest_image;
-  if (!d || !(passed & 7)) return;
-  bool has_f = passed & 1, has_b = passed & 2, has_border = passed & 4;
+  if (!d || !(passed & (PASSED_1 | PASSED_2 | PASSED_3))) return;
+  bool has_f = passed & PASSED_1, has_b = passed & PASSED_2, has_border = passed & PASSED_3;
   uint32_t max_f = 0, max_b = 0;
   switch (d->mode) {
     case 32: max_f = max_b = 0xFFFFFFFFu; break;
@@ -211,7 +211,7 @@ void rt_color(uint32_t fore, uint32_t back, uint32_t border, int32_t passed) {
 // ---- VIEW PRINT, CSRLIN, POS -------------------------------------------------------------
 
 void rt_view_print(int32_t top, int32_t bottom, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!d) return;
   int32_t rows = image_rows(d);
@@ -247,10 +247,10 @@ int32_t rt_pos() {
 // ---- the screen-character function -------------------------------------------------------
 
 int32_t rt_screen_read(int32_t row, int32_t column, int32_t colour_flag, int32_t passed) {
-  if (pending_error) return 0;
+  if (rt_error_pending()) return 0;
   const Image *s = source_image;
   if (!s) return 0;
-  bool want_colour = (passed & 1) && colour_flag != 0;
+  bool want_colour = (passed & PASSED_1) && colour_flag != 0;
   if (s->is_text) {
     if (row < 1 || row > s->size_y || column < 1 || column > s->size_x) {
       rt_error(ERR_ILLEGAL_FUNCTION_CALL);
@@ -297,7 +297,7 @@ int32_t rt_screen_read(int32_t row, int32_t column, int32_t colour_flag, int32_t
 }
 
 void rt_control_chars(int32_t state) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   control_chars_off = state == 2;
 }
 
@@ -394,13 +394,13 @@ void key_line_draw() {
 }
 
 void rt_key_on() {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   key_line_on = 1;
   key_line_draw();
 }
 
 void rt_key_off() {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   key_line_on = 0;
   key_line_draw();
 }

@@ -22,8 +22,8 @@ size_t pixel_count(const Image *image) {
 }  // namespace
 
 void rt_blend(int32_t handle, int32_t passed) {
-  if (pending_error) return;
-  Image *image = handle_image(handle, passed & 1);
+  if (rt_error_pending()) return;
+  Image *image = handle_image(handle, passed & PASSED_1);
   if (!image) return;
   if (!is_32bit(image)) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
@@ -33,22 +33,22 @@ void rt_blend(int32_t handle, int32_t passed) {
 }
 
 void rt_dont_blend(int32_t handle, int32_t passed) {
-  if (pending_error) return;
-  Image *image = handle_image(handle, passed & 1);
+  if (rt_error_pending()) return;
+  Image *image = handle_image(handle, passed & PASSED_1);
   if (image && is_32bit(image)) image->blend_off = 1;
 }
 
 int32_t rt_blending(int32_t handle, int32_t passed) {
-  if (pending_error) return 0;
-  const Image *image = handle_image(handle, passed & 1);
+  if (rt_error_pending()) return 0;
+  const Image *image = handle_image(handle, passed & PASSED_1);
   return image && is_32bit(image) && !image->blend_off ? -1 : 0;
 }
 
 void rt_set_clear_color(uint32_t colour, int32_t handle, int32_t passed) {
-  if (pending_error) return;
-  Image *image = handle_image(handle, passed & 4);
+  if (rt_error_pending()) return;
+  Image *image = handle_image(handle, passed & PASSED_3);
   if (!image) return;
-  bool none = passed & 1, has_colour = passed & 2;
+  bool none = passed & PASSED_1, has_colour = passed & PASSED_2;
   if (image->is_text) {
     if (!(none && !has_colour)) rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
@@ -76,8 +76,8 @@ void rt_set_clear_color(uint32_t colour, int32_t handle, int32_t passed) {
 }
 
 int32_t rt_clear_color(int32_t handle, int32_t passed) {
-  if (pending_error) return 0;
-  const Image *image = handle_image(handle, passed & 1);
+  if (rt_error_pending()) return 0;
+  const Image *image = handle_image(handle, passed & PASSED_1);
   if (!image) return 0;
   if (image->is_text) return -1;
   if (is_32bit(image)) return 0;
@@ -86,14 +86,14 @@ int32_t rt_clear_color(int32_t handle, int32_t passed) {
 
 void rt_set_alpha(int32_t alpha, uint32_t colour1, uint32_t colour2, int32_t handle,
                   int32_t passed) {
-  if (pending_error) return;
-  Image *image = handle_image(handle, passed & 2);
+  if (rt_error_pending()) return;
+  Image *image = handle_image(handle, passed & PASSED_2);
   if (!image) return;
   if (!is_32bit(image) || image->palette || alpha < 0 || alpha > 255) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
   }
-  bool first = passed & 1, second = passed & 4;
+  bool first = passed & PASSED_1, second = passed & PASSED_3;
   if (!first && second) {  // the second colour alone counts as the one colour
     colour1 = colour2;
     first = true;

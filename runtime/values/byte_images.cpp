@@ -13,7 +13,7 @@ constexpr int32_t EXTENDED_VALUE_BYTES = 10;  // x87 80-bit value: 64-bit mantis
 
 // The host is little-endian (x86), so a value's memory bytes are its image.
 BasicString *make_image(const void *value, int32_t size) {
-  if (error_is_pending()) return empty_temporary();
+  if (rt_error_pending()) return empty_temporary();
   BasicString *r = bstr_new(static_cast<uint32_t>(size), 1);
   std::memcpy(r->data, value, static_cast<size_t>(size));
   return r;
@@ -21,7 +21,7 @@ BasicString *make_image(const void *value, int32_t size) {
 
 // Copies the first size bytes of s into out; false (error 5) when s is shorter.
 bool read_image(BasicString *s, void *out, int32_t size) {
-  if (error_is_pending()) return false;
+  if (rt_error_pending()) return false;
   if (s->length < size) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return false;
@@ -36,7 +36,7 @@ uint64_t low_bits_mask(int32_t bits) { return (uint64_t{1} << bits) - 1; }
 // The raw bits of a bit field image, masked to its width; false after an error.
 bool read_bits(BasicString *s, int32_t bits, uint64_t *out) {
   *out = 0;
-  if (error_is_pending()) return false;
+  if (rt_error_pending()) return false;
   if (!valid_bit_count(bits)) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return false;
@@ -63,7 +63,7 @@ BasicString *rt_mk_float(long double v) {
 }
 
 BasicString *rt_mk_bit(uint64_t v, int32_t bits) {
-  if (error_is_pending()) return empty_temporary();
+  if (rt_error_pending()) return empty_temporary();
   if (!valid_bit_count(bits)) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return empty_temporary();
@@ -72,35 +72,21 @@ BasicString *rt_mk_bit(uint64_t v, int32_t bits) {
   return make_image(&v, (bits + 7) / 8);
 }
 
-uint8_t rt_cv_byte(BasicString *s) {
-  uint8_t v = 0;
-  return read_image(s, &v, 1) ? v : 0;
+namespace {
+// A value of type T read from the first sizeof(T) bytes of s; 0 when s is too short.
+template <typename T>
+T value_of_image(BasicString *s) {
+  T v = 0;
+  return read_image(s, &v, static_cast<int32_t>(sizeof v)) ? v : T(0);
 }
+}  // namespace
 
-uint16_t rt_cv_integer(BasicString *s) {
-  uint16_t v = 0;
-  return read_image(s, &v, 2) ? v : 0;
-}
-
-uint32_t rt_cv_long(BasicString *s) {
-  uint32_t v = 0;
-  return read_image(s, &v, 4) ? v : 0;
-}
-
-uint64_t rt_cv_integer64(BasicString *s) {
-  uint64_t v = 0;
-  return read_image(s, &v, 8) ? v : 0;
-}
-
-float rt_cv_single(BasicString *s) {
-  float v = 0;
-  return read_image(s, &v, 4) ? v : 0.0f;
-}
-
-double rt_cv_double(BasicString *s) {
-  double v = 0;
-  return read_image(s, &v, 8) ? v : 0.0;
-}
+uint8_t rt_cv_byte(BasicString *s) { return value_of_image<uint8_t>(s); }
+uint16_t rt_cv_integer(BasicString *s) { return value_of_image<uint16_t>(s); }
+uint32_t rt_cv_long(BasicString *s) { return value_of_image<uint32_t>(s); }
+uint64_t rt_cv_integer64(BasicString *s) { return value_of_image<uint64_t>(s); }
+float rt_cv_single(BasicString *s) { return value_of_image<float>(s); }
+double rt_cv_double(BasicString *s) { return value_of_image<double>(s); }
 
 long double rt_cv_float(BasicString *s) {
   uint8_t image[EXTENDED_IMAGE_SIZE];

@@ -41,32 +41,31 @@ int significant_digits(uint64_t v, int bits_per_digit) {
 
 uint64_t low_bits(uint64_t v, int bits) { return bits >= 64 ? v : v & ((uint64_t{1} << bits) - 1); }
 
+// v in digits of digit_bits bits: a value of 0 or more with its significant digits, a
+// negative one as its two's-complement pattern of `bits` bits (1 to 64), widened to 16, 32
+// or 64 bits when the value needs more.
+BasicString *radix_text(int64_t v, int digit_bits, int32_t bits) {
+  if (v >= 0) {
+    if (v == 0) return conversion_temporary("0", 1);
+    const uint64_t u = static_cast<uint64_t>(v);
+    return pattern_text(u, digit_bits, significant_digits(u, digit_bits));
+  }
+  const int need = negative_bits(v);
+  if (need > bits) bits = need <= 16 ? 16 : need <= 32 ? 32 : 64;
+  return pattern_text(low_bits(static_cast<uint64_t>(v), bits), digit_bits,
+                      (bits + digit_bits - 1) / digit_bits);
+}
+
 }  // namespace
 
 BasicString *rt_hex(int64_t v, int32_t digits) {
-  if (conversion_error_pending()) return bstr_new(0, 1);
-  if (v >= 0) {
-    if (v == 0) return conversion_temporary("0", 1);
-    return pattern_text(static_cast<uint64_t>(v), 4, significant_digits(static_cast<uint64_t>(v), 4));
-  }
-  if (digits < 1) digits = 1;
-  if (digits > 16) digits = 16;
-  int need = negative_bits(v);
-  if (need > digits * 4) digits = need <= 16 ? 4 : need <= 32 ? 8 : 16;
-  return pattern_text(low_bits(static_cast<uint64_t>(v), digits * 4), 4, digits);
+  if (rt_error_pending()) return bstr_new(0, 1);
+  return radix_text(v, 4, (digits < 1 ? 1 : digits > 16 ? 16 : digits) * 4);
 }
 
 BasicString *rt_oct(int64_t v, int32_t bits) {
-  if (conversion_error_pending()) return bstr_new(0, 1);
-  if (v >= 0) {
-    if (v == 0) return conversion_temporary("0", 1);
-    return pattern_text(static_cast<uint64_t>(v), 3, significant_digits(static_cast<uint64_t>(v), 3));
-  }
-  if (bits < 1) bits = 1;
-  if (bits > 64) bits = 64;
-  int need = negative_bits(v);
-  if (need > bits) bits = need <= 16 ? 16 : need <= 32 ? 32 : 64;
-  return pattern_text(low_bits(static_cast<uint64_t>(v), bits), 3, (bits + 2) / 3);
+  if (rt_error_pending()) return bstr_new(0, 1);
+  return radix_text(v, 3, bits < 1 ? 1 : bits > 64 ? 64 : bits);
 }
 
 namespace {
@@ -88,14 +87,14 @@ bool float_argument(long double v, int64_t *out) {
 }  // namespace
 
 BasicString *rt_hex_float(long double v) {
-  if (conversion_error_pending()) return bstr_new(0, 1);
+  if (rt_error_pending()) return bstr_new(0, 1);
   int64_t i;
   if (!float_argument(v, &i)) return bstr_new(0, 1);
   return rt_hex(i, 8);
 }
 
 BasicString *rt_oct_float(long double v) {
-  if (conversion_error_pending()) return bstr_new(0, 1);
+  if (rt_error_pending()) return bstr_new(0, 1);
   int64_t i;
   if (!float_argument(v, &i)) return bstr_new(0, 1);
   return rt_oct(i, 32);

@@ -32,7 +32,7 @@ BasicString *image_of(uint64_t bits, int32_t size) {
 }  // namespace
 
 BasicString *rt_mksmbf(float v) {
-  if (error_is_pending()) return empty_temporary();
+  if (rt_error_pending()) return empty_temporary();
   if (!std::isfinite(v)) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return empty_temporary();
@@ -55,7 +55,7 @@ BasicString *rt_mksmbf(float v) {
 }
 
 float rt_cvsmbf(BasicString *s) {
-  if (error_is_pending()) return 0.0f;
+  if (rt_error_pending()) return 0.0f;
   if (s->length < 4) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return 0.0f;
@@ -73,7 +73,7 @@ float rt_cvsmbf(BasicString *s) {
 }
 
 BasicString *rt_mkdmbf(double v) {
-  if (error_is_pending()) return empty_temporary();
+  if (rt_error_pending()) return empty_temporary();
   if (!std::isfinite(v)) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return empty_temporary();
@@ -95,7 +95,7 @@ BasicString *rt_mkdmbf(double v) {
 }
 
 double rt_cvdmbf(BasicString *s) {
-  if (error_is_pending()) return 0.0;
+  if (rt_error_pending()) return 0.0;
   if (s->length < 8) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return 0.0;

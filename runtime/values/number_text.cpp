@@ -10,14 +10,14 @@
 namespace {
 
 BasicString *integer_text(const char *format, long long v) {
-  if (conversion_error_pending()) return bstr_new(0, 1);
+  if (rt_error_pending()) return bstr_new(0, 1);
   char text[32];
   int n = std::snprintf(text, sizeof text, format, v);
   return conversion_temporary(text, n);
 }
 
 BasicString *unsigned_text(unsigned long long v) {
-  if (conversion_error_pending()) return bstr_new(0, 1);
+  if (rt_error_pending()) return bstr_new(0, 1);
   char text[32];
   int n = std::snprintf(text, sizeof text, " %llu", v);
   return conversion_temporary(text, n);
@@ -130,13 +130,13 @@ BasicString *rt_str_ulong(uint32_t v) { return unsigned_text(v); }
 BasicString *rt_str_uint64(uint64_t v) { return unsigned_text(static_cast<unsigned long long>(v)); }
 
 BasicString *rt_str_single(float v) {
-  if (conversion_error_pending()) return bstr_new(0, 1);
+  if (rt_error_pending()) return bstr_new(0, 1);
   char text[STR_TEXT_MAX];
   return conversion_temporary(text, str_single_text(v, text));
 }
 
 BasicString *rt_str_double(double v) {
-  if (conversion_error_pending()) return bstr_new(0, 1);
+  if (rt_error_pending()) return bstr_new(0, 1);
   char text[STR_TEXT_MAX];
   return conversion_temporary(text, str_double_text(v, text));
 }

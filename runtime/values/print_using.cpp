@@ -40,7 +40,7 @@ UsingNumber scratch_number;  // digit form of the value being printed (program t
 
 int32_t rt_print_using(BasicString *format, int32_t start, BasicString *output,
                        BasicString *value) {
-  if (conversion_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   static const uint8_t no_bytes[1] = {0};
   if (value == nullptr) return run_formatter(format, start, output, nullptr, nullptr, 0);
   const uint8_t *bytes = value->data != nullptr ? value->data : no_bytes;
@@ -48,28 +48,28 @@ int32_t rt_print_using(BasicString *format, int32_t start, BasicString *output,
 }
 
 int32_t rt_print_using_single(BasicString *format, float v, int32_t start, BasicString *output) {
-  if (conversion_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   return run_number(format, start, output, using_number_single(v, &scratch_number), scratch_number);
 }
 
 int32_t rt_print_using_double(BasicString *format, double v, int32_t start, BasicString *output) {
-  if (conversion_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   return run_number(format, start, output, using_number_double(v, &scratch_number), scratch_number);
 }
 
 int32_t rt_print_using_float(BasicString *format, long double v, int32_t start,
                              BasicString *output) {
-  if (conversion_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   return run_number(format, start, output, using_number_float(v, &scratch_number), scratch_number);
 }
 
 int32_t rt_print_using_int64(BasicString *format, int64_t v, int32_t start, BasicString *output) {
-  if (conversion_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   return run_number(format, start, output, using_number_int64(v, &scratch_number), scratch_number);
 }
 
 int32_t rt_print_using_uint64(BasicString *format, uint64_t v, int32_t start,
                               BasicString *output) {
-  if (conversion_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   return run_number(format, start, output, using_number_uint64(v, &scratch_number), scratch_number);
 }

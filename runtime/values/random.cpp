@@ -24,7 +24,7 @@ uint32_t seed_bits(double seed) {
 }  // namespace
 
 float rt_rnd(float x, int32_t x_passed) {
-  if (conversion_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   if (!x_passed) x = 1;
   if (x != 0) {
     if (x < 0) {
@@ -38,7 +38,7 @@ float rt_rnd(float x, int32_t x_passed) {
 }
 
 void rt_randomize(double seed, int32_t mode) {
-  if (conversion_error_pending()) return;
+  if (rt_error_pending()) return;
   switch (mode) {
     case RANDOMIZE_SEED:
       rnd_state = seed_bits(seed) * 256 + (rnd_state & 255);

@@ -29,7 +29,7 @@ long double rt_fix_double(double v) { return std::trunc(static_cast<long double>
 long double rt_fix_float(long double v) { return std::trunc(v); }
 
 long double rt_log(double v) {
-  if (conversion_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   if (v <= 0) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return 0;
@@ -38,7 +38,7 @@ long double rt_log(double v) {
 }
 
 long double rt_exp_single(double v) {
-  if (conversion_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   if (v > 88.02969) {
     rt_error(ERR_OVERFLOW);
     return 0;
@@ -47,7 +47,7 @@ long double rt_exp_single(double v) {
 }
 
 long double rt_exp_double(long double v) {
-  if (conversion_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   if (v > 709.782712893L) {
     rt_error(ERR_OVERFLOW);
     return 0;

@@ -16,8 +16,6 @@ inline void consume_argument(BasicString *s) {
   if (s->temporary) bstr_free(s);
 }
 
-inline bool error_is_pending() { return pending_error.load(std::memory_order_relaxed) != 0; }
-
 inline BasicString *empty_temporary() { return bstr_new(0, 1); }
 
 // A new temporary holding a copy of length bytes of s from offset. Making it may compact

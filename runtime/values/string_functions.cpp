@@ -7,7 +7,7 @@ namespace {
 
 // Re-cases bytes first..last (inclusive) to the other case by adding delta.
 BasicString *change_case(BasicString *s, uint8_t first, uint8_t last, int delta) {
-  if (error_is_pending()) return empty_temporary();
+  if (rt_error_pending()) return empty_temporary();
   if (s->length == 0) return s;
   uint8_t *p = s->data;
   int32_t n = s->length;
@@ -49,7 +49,7 @@ BasicString *rt_ucase(BasicString *s) { return change_case(s, 'a', 'z', 'A' - 'a
 BasicString *rt_lcase(BasicString *s) { return change_case(s, 'A', 'Z', 'a' - 'A'); }
 
 BasicString *rt_ltrim(BasicString *s) {
-  if (error_is_pending()) return empty_temporary();
+  if (rt_error_pending()) return empty_temporary();
   if (s->length == 0 || s->data[0] != ' ') return s;
   if (modifiable_in_place(s)) {
     while (s->length > 0 && s->data[0] == ' ') {
@@ -66,7 +66,7 @@ BasicString *rt_ltrim(BasicString *s) {
 }
 
 BasicString *rt_rtrim(BasicString *s) {
-  if (error_is_pending()) return empty_temporary();
+  if (rt_error_pending()) return empty_temporary();
   if (s->length == 0 || s->data[s->length - 1] != ' ') return s;
   if (modifiable_in_place(s)) {
     while (s->length > 0 && s->data[s->length - 1] == ' ') s->length--;
@@ -80,17 +80,17 @@ BasicString *rt_rtrim(BasicString *s) {
 }
 
 BasicString *rt_space(int32_t n) {
-  if (error_is_pending()) return empty_temporary();
+  if (rt_error_pending()) return empty_temporary();
   return filled_temporary(n, ' ');
 }
 
 BasicString *rt_string_fill(int32_t n, int32_t code) {
-  if (error_is_pending()) return empty_temporary();
+  if (rt_error_pending()) return empty_temporary();
   return filled_temporary(n, static_cast<uint8_t>(code & 255));
 }
 
 BasicString *rt_chr(int32_t code) {
-  if (error_is_pending()) return empty_temporary();
+  if (rt_error_pending()) return empty_temporary();
   if (code < 0 || code > 255) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return empty_temporary();
@@ -99,7 +99,7 @@ BasicString *rt_chr(int32_t code) {
 }
 
 int32_t rt_asc(BasicString *s) {
-  if (error_is_pending()) return 0;
+  if (rt_error_pending()) return 0;
   if (s->length == 0) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return 0;
@@ -108,7 +108,7 @@ int32_t rt_asc(BasicString *s) {
 }
 
 int32_t rt_asc_at(BasicString *s, int32_t pos) {
-  if (error_is_pending()) return 0;
+  if (rt_error_pending()) return 0;
   if (pos < 1 || pos > s->length) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return 0;
@@ -117,13 +117,13 @@ int32_t rt_asc_at(BasicString *s, int32_t pos) {
 }
 
 int32_t rt_len(BasicString *s) {
-  if (error_is_pending()) return 0;
+  if (rt_error_pending()) return 0;
   return s->length;
 }
 
 int32_t rt_instr(int32_t start, BasicString *s, BasicString *find, int32_t start_passed) {
-  if (error_is_pending()) return 0;
-  if (!(start_passed & 1)) start = 1;
+  if (rt_error_pending()) return 0;
+  if (!(start_passed & PASSED_1)) start = 1;
   const int32_t len = s->length;
   const int32_t find_len = find->length;
   if (len == 0) return 0;

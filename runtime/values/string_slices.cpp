@@ -32,25 +32,25 @@ void write_back_field(BasicString *target) {
 }  // namespace
 
 BasicString *rt_left(BasicString *s, int32_t n) {
-  if (error_is_pending()) return empty_temporary();
+  if (rt_error_pending()) return empty_temporary();
   if (n > s->length) n = s->length;
   if (n < 0) n = 0;
   return slice(s, 0, n);
 }
 
 BasicString *rt_right(BasicString *s, int32_t n) {
-  if (error_is_pending()) return empty_temporary();
+  if (rt_error_pending()) return empty_temporary();
   if (n > s->length) n = s->length;
   if (n < 0) n = 0;
   return slice(s, s->length - n, n);
 }
 
 BasicString *rt_mid(BasicString *s, int32_t start, int32_t n, int32_t n_passed) {
-  if (error_is_pending()) return empty_temporary();
+  if (rt_error_pending()) return empty_temporary();
   const int64_t len = s->length;
   int64_t first = start;
   int64_t count;
-  if (n_passed & 1) {
+  if (n_passed & PASSED_1) {
     count = n;
     if (first <= 0) {
       count += first - 1;  // a start before the string eats into the count
@@ -74,7 +74,7 @@ BasicString *rt_mid(BasicString *s, int32_t start, int32_t n, int32_t n_passed) 
 }
 
 void rt_lset(BasicString *target, BasicString *source) {
-  if (error_is_pending() || !writable_target(target)) return;
+  if (rt_error_pending() || !writable_target(target)) return;
   const int32_t n = source->length < target->length ? source->length : target->length;
   if (n > 0) std::memmove(target->data, source->data, static_cast<size_t>(n));
   if (n < target->length) std::memset(target->data + n, ' ', static_cast<size_t>(target->length - n));
@@ -82,7 +82,7 @@ void rt_lset(BasicString *target, BasicString *source) {
 }
 
 void rt_rset(BasicString *target, BasicString *source) {
-  if (error_is_pending() || !writable_target(target)) return;
+  if (rt_error_pending() || !writable_target(target)) return;
   if (source->length < target->length) {
     const int32_t pad = target->length - source->length;
     // Move first: the source may be the target itself or lie inside it.
@@ -97,11 +97,11 @@ void rt_rset(BasicString *target, BasicString *source) {
 
 void rt_mid_set(BasicString *target, int32_t start, int32_t n, BasicString *source,
                 int32_t n_passed) {
-  if (error_is_pending() || !writable_target(target)) return;
+  if (rt_error_pending() || !writable_target(target)) return;
   const int64_t target_len = target->length;
   const int64_t source_len = source->length;
   int64_t first = start;
-  int64_t count = (n_passed & 1) ? n : source_len;
+  int64_t count = (n_passed & PASSED_1) ? n : source_len;
   int64_t skip = 0;
   if (first <= 0) {
     skip = 1 - first;

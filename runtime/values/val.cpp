@@ -80,7 +80,7 @@ long double based_value(TextCursor &t) {
 }  // namespace
 
 long double rt_val(BasicString *s) {
-  if (conversion_error_pending() || s == nullptr || s->length <= 0) return 0;
+  if (rt_error_pending() || s == nullptr || s->length <= 0) return 0;
   TextCursor t{s->data, s->length, 0};
 
   if (t.peek() == '&') return based_value(t);

@@ -6,6 +6,10 @@
 
 struct FieldBinding;  // the file layer's FIELD binding record
 
+// A statement or function with optional arguments takes a `passed` mask: bit n-1 is set
+// when its n-th optional argument was given.
+constexpr int32_t PASSED_1 = 1, PASSED_2 = 2, PASSED_3 = 4, PASSED_4 = 8, PASSED_5 = 16;
+
 // One BASIC string value: a descriptor over a run of bytes (any byte, no terminator).
 struct BasicString {
   uint8_t *data;                  // first byte; null only while length is 0
@@ -282,7 +286,7 @@ int32_t rt_print_using_uint64(BasicString *format, uint64_t v, int32_t start,
                               BasicString *output);
 // The statement PRINT USING format; v1; v2 ...:
 //   PrintUsingStatement u; rt_print_using_begin(&u, format);
-//   if (!pending_error) u.position = rt_print_using_single(u.format, v1, u.position, u.output);
+//   if (!rt_error_pending()) u.position = rt_print_using_single(u.format, v1, u.position, u.output);
 //   ... one line per value ...
 //   rt_print_using_end(&u, newline);   // newline 0 when the statement ends with ";"
 // then the statement's temporaries are freed as after every statement.

@@ -8,12 +8,12 @@
 #include "runtime/errors/errors.h"
 #include "runtime/frame/frame.h"
 #include "runtime/values/values.h"
+#include "tests/support/runtime_fixture.h"
 
-class ConversionTest : public ::testing::Test {
+class ConversionTest : public RuntimeTest {
  protected:
-  static void SetUpTestSuite() { strings_startup(); }
   void SetUp() override {
-    clear_error();
+    RuntimeTest::SetUp();
     mark = bstr_temp_mark();
   }
   void TearDown() override {

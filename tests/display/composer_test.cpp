@@ -10,6 +10,7 @@
 #include "runtime/frame/frame.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace {
 
@@ -17,18 +18,11 @@ int64_t fake_now_ms = 0;
 int64_t fake_elapsed() { return fake_now_ms; }
 int64_t fake_calendar() { return 1000000; }
 
-class Composer : public ::testing::Test {
+class Composer : public RuntimeTest {
  protected:
   void SetUp() override {
-    screen_startup();
-    screen_load_builtin_data();
-    display_startup();
-    screen_enter_start_mode();
-    rt_control.autodisplay = 0;
-    rt_control.display_pause = 0;
-    rt_control.screen_hidden = 0;
-    rt_control.frame_counter = 0;
-    prev_frame_valid = 0;
+    RuntimeTest::SetUp();
+    rt_control.autodisplay = AUTODISPLAY_OFF;  // frames only when a test composes
   }
   void TearDown() override { platform_set_clock_source(nullptr, nullptr); }
 

@@ -25,15 +25,11 @@
 #include "runtime/frame/frame.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
+#include "tests/support/program_output.h"
 
 namespace {
 
 std::string mode, folder;
-
-void say(const std::string &line) {
-  printf("%s\n", line.c_str());
-  fflush(stdout);
-}
 
 // What the generated code does after every statement, reduced to shutdown.
 void statement_end() {

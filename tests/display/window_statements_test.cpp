@@ -5,22 +5,12 @@
 #include "runtime/errors/errors.h"
 #include "runtime/frame/display/display_internal.h"
 #include "runtime/frame/frame.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace {
 
-class WindowStatements : public ::testing::Test {
+class WindowStatements : public RuntimeTest {
  protected:
-  void SetUp() override {
-    pending_error = 0;
-    window_state.resize_locked = 1;
-    window_state.resize_stretch = 0;
-    window_state.resize_seen = 0;
-    window_state.fullscreen_request = -1;
-    window_state.fullscreen_mode = 0;
-    rt_control.window_created = 0;
-    rt_control.window_allowed = 0;
-    rt_control.screen_hidden = 0;
-  }
   void TearDown() override { pending_error = 0; }
 };
 

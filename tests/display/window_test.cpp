@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_window.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -66,10 +67,7 @@ class DisplayWindow : public ::testing::Test {
   void start(const std::string &mode) {
     ProcessOptions options;
     options.args = {mode, folder};
-    ASSERT_TRUE(child_start(&child, program, options));
-    window = x_find_window_of_pid(child.pid, 10000);
-    ASSERT_NE(window, 0ul) << "no window; stderr: " << child.err;
-    ASSERT_TRUE(x_wait_mapped(window, 10000));
+    ASSERT_NO_FATAL_FAILURE(start_program_window(&child, program, options, &window));
     // Without a window manager the window sits at (-1, -1), one pixel off the screen, and
     // X refuses to read a window that is not wholly on it: move it as a manager would.
     char command[96];
@@ -127,6 +125,16 @@ class DisplayWindow : public ::testing::Test {
     return false;
   }
 
+  // The next frame, which must be w x h, into *frame; the window follows its size and
+  // shows it.
+  void expect_frame_shown(int w, int h, Frame *frame) {
+    *frame = next_frame();
+    ASSERT_EQ(frame->width, w);
+    ASSERT_EQ(frame->height, h);
+    EXPECT_TRUE(wait_size(w, h));
+    EXPECT_EQ(capture_until_equal(*frame), 0);
+  }
+
   Child child;
   unsigned long window = 0;
   std::string folder;
@@ -142,20 +150,14 @@ TEST_F(DisplayWindow, CreatedAt1024x552AndSizedToTheFirstFrame) {
   EXPECT_EQ(w, 1024);
   EXPECT_EQ(h, 552);
   go(1);
-  Frame frame = next_frame();
-  EXPECT_EQ(frame.width, 640);
-  EXPECT_EQ(frame.height, 400);
-  EXPECT_TRUE(wait_size(640, 400));
-  EXPECT_EQ(capture_until_equal(frame), 0);
+  Frame frame;
+  ASSERT_NO_FATAL_FAILURE(expect_frame_shown(640, 400, &frame));
 }
 
 TEST_F(DisplayWindow, TextScreenIs640x400AndShowsTheComposedFrame) {
   start("text");
-  Frame frame = next_frame();
-  ASSERT_EQ(frame.width, 640);
-  ASSERT_EQ(frame.height, 400);
-  EXPECT_TRUE(wait_size(640, 400));
-  EXPECT_EQ(capture_until_equal(frame), 0);
+  Frame frame;
+  ASSERT_NO_FATAL_FAILURE(expect_frame_shown(640, 400, &frame));
   // The text really is there: the yellow-on-blue cells hold yellow and blue pixels.
   int yellow = 0, blue = 0;
   for (int y = 24 * 16; y < 25 * 16; y++)
@@ -170,11 +172,8 @@ TEST_F(DisplayWindow, TextScreenIs640x400AndShowsTheComposedFrame) {
 
 TEST_F(DisplayWindow, Screen12Makes640x480AndTheCaptureEqualsTheFrame) {
   start("screen12");
-  Frame frame = next_frame();
-  ASSERT_EQ(frame.width, 640);
-  ASSERT_EQ(frame.height, 480);
-  EXPECT_TRUE(wait_size(640, 480));
-  EXPECT_EQ(capture_until_equal(frame), 0);
+  Frame frame;
+  ASSERT_NO_FATAL_FAILURE(expect_frame_shown(640, 480, &frame));
 }
 
 TEST_F(DisplayWindow, ManualFramesChangeOnlyAtDisplayNow) {

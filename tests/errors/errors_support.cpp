@@ -11,16 +11,7 @@ int scripted_box(const char *text, const char *title, int buttons, bool system_m
 namespace {
 
 void clear_error_state() {
-  pending_error.store(0);
-  repeat_statement = 0;
-  repeat_request = 0;
-  error_line = 0;
-  err_value = 0;
-  erl_value = 0;
-  current_erl = 0;
-  handler_set = 0;
-  in_handler = 0;
-  error_jump = 0;
+  errors_reset();
   rt_control.event_pending.store(0);
   rt_control.paused.store(0);
   rt_control.exit_now.store(0);
@@ -29,6 +20,7 @@ void clear_error_state() {
 }  // namespace
 
 void ErrorStateTest::SetUp() {
+  RuntimeTest::SetUp();
   shown_boxes.clear();
   scripted_answer = MESSAGE_BOX_ANSWER_YES;
   clear_error_state();

@@ -9,6 +9,7 @@
 #include "runtime/errors/errors.h"
 #include "runtime/frame/frame.h"
 #include "runtime/platform/platform.h"
+#include "tests/support/runtime_fixture.h"
 
 struct ShownBox {
   std::string text;
@@ -23,7 +24,7 @@ extern int scripted_answer;
 
 int scripted_box(const char *text, const char *title, int buttons, bool system_modal);
 
-class ErrorStateTest : public ::testing::Test {
+class ErrorStateTest : public RuntimeTest {
  protected:
   void SetUp() override;
   void TearDown() override;

@@ -108,6 +108,13 @@ class ErrorsOnDisplay : public ::testing::Test {
     EXPECT_EQ(x_window_title(box), title);
     ASSERT_TRUE(x_send_keys(box, keys));
   }
+  // Waits for the program to end by itself, with exit_code after writing exactly out.
+  void expect_end(int exit_code, const std::string &out) {
+    ProcessResult r = child_wait(&child, 15000);
+    ASSERT_TRUE(r.exited) << "signal " << r.signal;
+    EXPECT_EQ(r.exit_code, exit_code);
+    EXPECT_EQ(r.out, out);
+  }
 
   Child child;
 };
@@ -124,39 +131,27 @@ TEST_F(ErrorsOnDisplay, CriticalErrorShowsItsBoxThenExitsZero) {
 TEST_F(ErrorsOnDisplay, DivisionByZeroOnTheProgramThread) {
   start({"divide"});
   answer_box("Critical Error", {"Return"});
-  ProcessResult r = child_wait(&child, 15000);
-  ASSERT_TRUE(r.exited) << "signal " << r.signal;
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "");
+  expect_end(0, "");
 }
 
 TEST_F(ErrorsOnDisplay, MemoryBlockErrorEndsFromTheDialog) {
   start({"memory", "305"});
   answer_box("Critical Error #305", {"Return"});
-  ProcessResult r = child_wait(&child, 15000);
-  ASSERT_TRUE(r.exited);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "");
+  expect_end(0, "");
 }
 
 TEST_F(ErrorsOnDisplay, AnswerNoShutsTheProgramDown) {
   start({"dialog"});
   ASSERT_TRUE(child_wait_stdout(&child, "before\n", 15000));
   answer_box("Unhandled Error #9", {"n"});
-  ProcessResult r = child_wait(&child, 15000);
-  ASSERT_TRUE(r.exited);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "before\n");
+  expect_end(0, "before\n");
 }
 
 TEST_F(ErrorsOnDisplay, AnswerYesRunsTheNextStatement) {
   start({"dialog"});
   ASSERT_TRUE(child_wait_stdout(&child, "before\n", 15000));
   answer_box("Unhandled Error #9", {"y"});
-  ProcessResult r = child_wait(&child, 15000);
-  ASSERT_TRUE(r.exited);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "before\nafter\n");
+  expect_end(0, "before\nafter\n");
 }
 
 TEST_F(ErrorsOnDisplay, TheCloseButtonWhileTheDialogIsOpenEndsTheProgram) {
@@ -174,10 +169,7 @@ TEST_F(ErrorsOnDisplay, TheCloseButtonWhileTheDialogIsOpenEndsTheProgram) {
 
 TEST_F(ErrorsOnDisplay, UntrappedErrorReentersTheMainRoutineAndExits99) {
   start({"untrapped"});
-  ProcessResult r = child_wait(&child, 15000);
-  ASSERT_TRUE(r.exited);
-  EXPECT_EQ(r.exit_code, 99);
-  EXPECT_EQ(r.out, "");
+  expect_end(99, "");
 }
 
 int tick_lines(const std::string &out) {
@@ -219,10 +211,7 @@ TEST_F(ErrorsOnDisplay, PauseKeyHoldsTheProgramAndCloseParksIt) {
 
 TEST_F(ErrorsOnDisplay, ProgramThreadRunsWithExtendedPrecision) {
   start({"precision"});
-  ProcessResult r = child_wait(&child, 15000);
-  ASSERT_TRUE(r.exited);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "cw=037f\n");
+  expect_end(0, "cw=037f\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "runtime/screen/screen.h"
+#include "tests/support/program_window.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -62,26 +63,13 @@ bool wait_for_picture(unsigned long window, const std::vector<uint8_t> &expected
   return false;
 }
 
-class EndPrompt : public ::testing::Test {
+class EndPrompt : public ProgramWindowTest {
  protected:
-  void SetUp() override {
-    if (!x_display_available()) GTEST_SKIP() << "no X display: set DISPLAY to run window tests";
-  }
-  void TearDown() override {
-    child_kill(&child);
-    // A sanitizer build reports its findings on the program's stderr.
-    EXPECT_EQ(child.err.find("Sanitizer"), std::string::npos) << child.err;
-  }
   void start(const std::string &mode) {
     ProcessOptions options;
     options.args = {mode};
-    ASSERT_TRUE(child_start(&child, program, options));
-    window = x_find_window_of_pid(child.pid, 10000);
-    ASSERT_NE(window, 0ul) << child.err;
-    ASSERT_TRUE(x_wait_mapped(window, 10000));
+    start_program_window(&child, program, options, &window);
   }
-  Child child;
-  unsigned long window = 0;
 };
 
 TEST_F(EndPrompt, AProgramOfOnlyEndShowsThePromptAndEndsOnAKey) {

@@ -25,15 +25,11 @@
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
 #include "runtime/values/values.h"
+#include "tests/support/program_output.h"
 
 namespace {
 
 std::string mode = "command";
-
-void say(const std::string &line) {
-  printf("%s\n", line.c_str());
-  fflush(stdout);
-}
 
 // What the generated code does after every statement, reduced to shutdown: the program
 // thread parks as soon as the main loop has begun to stop.

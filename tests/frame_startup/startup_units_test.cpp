@@ -4,6 +4,7 @@
 
 #include "runtime/frame/frame.h"
 #include "runtime/platform/platform.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace {
 
@@ -41,13 +42,12 @@ TEST(CommandLine, JoinsTheArgumentsWithSingleBlanks) {
   EXPECT_EQ(join_command_line(5, many), "one two words  x");
 }
 
-class ExitQuery : public ::testing::Test {
+class ExitQuery : public RuntimeTest {
  protected:
-  void SetUp() override {
+  void TearDown() override {
     rt_control.exit_request = 0;
     rt_control.exit_polled = 0;
   }
-  void TearDown() override { SetUp(); }
 };
 
 TEST_F(ExitQuery, ReturnsTheRequestBitsAndClearsThem) {
@@ -99,7 +99,9 @@ TEST_F(ExitQuery, WindowHookHandlesOnlyItsKindsAndKeys) {
   EXPECT_EQ(rt_control.exit_request.load(), 0);  // none of these is a close request
 }
 
-TEST(ClockMs, CountsMillisecondsFromTheElapsedClock) {
+using ClockMs = RuntimeTest;  // the host's clock, whatever an earlier test installed
+
+TEST_F(ClockMs, CountsMillisecondsFromTheElapsedClock) {
   int64_t a = clock_ms();
   platform_sleep_ms(30);
   int64_t b = clock_ms();

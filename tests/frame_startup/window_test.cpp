@@ -10,6 +10,7 @@
 #include <ctime>
 #include <string>
 
+#include "tests/support/program_window.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -26,31 +27,16 @@ int count_lines(const std::string &text, const std::string &line) {
   return n;
 }
 
-class FrameWindow : public ::testing::Test {
+class FrameWindow : public ProgramWindowTest {
  protected:
-  void SetUp() override {
-    if (!x_display_available()) GTEST_SKIP() << "no X display: set DISPLAY to run window tests";
-  }
-  void TearDown() override {
-    child_kill(&child);
-    // A sanitizer build reports its findings on the program's stderr.
-    EXPECT_EQ(child.err.find("Sanitizer"), std::string::npos) << child.err;
-  }
-
   // Starts the program and waits for its window to be mapped.
   void start(const std::vector<std::string> &args, const std::string &dir = "") {
     ProcessOptions options;
     options.args = args;
     options.working_dir = dir;
-    ASSERT_TRUE(child_start(&child, program, options));
-    window = x_find_window_of_pid(child.pid, 10000);
-    ASSERT_NE(window, 0ul) << "no window; stderr: " << child.err;
-    ASSERT_TRUE(x_wait_mapped(window, 10000));
+    ASSERT_NO_FATAL_FAILURE(start_program_window(&child, program, options, &window));
     ASSERT_TRUE(child_wait_stdout(&child, "ready\n", 10000)) << child.out;
   }
-
-  Child child;
-  unsigned long window = 0;
 };
 
 TEST_F(FrameWindow, OpensUntitledAndEndsWithCodeZeroOnTheCloseButton) {

@@ -7,11 +7,11 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
+#include "tests/support/runtime_fixture.h"
 #include "tests/support/screen_text.h"
 
-class GraphicsTest : public ::testing::Test {
+class GraphicsTest : public RuntimeTest {
  protected:
-  void SetUp() override { screen_test_startup(); }
   void TearDown() override { pending_error = 0; }
 
   static void screen(int32_t mode) { rt_screen(mode, 0, 0, 0, 0, 1); }

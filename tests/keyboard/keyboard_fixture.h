@@ -10,21 +10,10 @@
 #include "runtime/errors/errors.h"
 #include "runtime/frame/frame.h"
 #include "runtime/values/values.h"
+#include "tests/support/runtime_fixture.h"
 
-class KeyboardTest : public ::testing::Test {
+class KeyboardTest : public RuntimeTest {
  protected:
-  void SetUp() override {
-    strings_startup();
-    pending_error = 0;
-    rt_control.paused = 0;
-    rt_control.exit_now = 0;
-    rt_control.exit_request = 0;
-    rt_control.exit_polled = 0;
-    rt_control.event_pending = 0;
-    keyboard_reset();
-    keyboard_startup();
-    rt_set_event_routine(nullptr);
-  }
   void TearDown() override {
     keyboard_reset();
     rt_set_event_routine(nullptr);

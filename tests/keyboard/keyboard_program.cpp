@@ -7,13 +7,9 @@
 #include "runtime/errors/errors.h"
 #include "runtime/frame/frame.h"
 #include "runtime/platform/platform.h"
+#include "tests/support/program_output.h"
 
 namespace {
-
-void say(const std::string &line) {
-  printf("%s\n", line.c_str());
-  fflush(stdout);
-}
 
 void statement_end() {
   if (rt_control.event_pending.load()) rt_event_check(0);

@@ -167,25 +167,17 @@ TEST_F(OnKeyTest, SoftKeyTypesItsTextAndSwallowsItself) {
 }
 
 TEST_F(OnKeyTest, StatementsRejectSlotsAndTextsOutOfRange) {
-  struct Case {
-    const char *name;
-    void (*run)();
-  };
-  const Case cases[] = {
-      {"ON KEY(0)", [] { rt_on_key(0, 1, 0); }},
-      {"ON KEY(32)", [] { rt_on_key(32, 1, 0); }},
-      {"KEY(32) ON", [] { rt_key_switch(32, 1); }},
-      {"KEY(-1) ON", [] { rt_key_switch(-1, 1); }},
-      {"KEY 11", [] { rt_key_define(11, text("x")); }},
-      {"KEY 0", [] { rt_key_define(0, text("x")); }},
-      {"KEY 1, 16 characters", [] { rt_key_define(1, text("0123456789abcdef")); }},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    pending_error = 0;
-    c.run();
-    EXPECT_EQ(pending_error.load(), uint32_t(ERR_ILLEGAL_FUNCTION_CALL));
-  }
+  expect_each_raises(
+      {
+        {"ON KEY(0)", [] { rt_on_key(0, 1, 0); }},
+        {"ON KEY(32)", [] { rt_on_key(32, 1, 0); }},
+        {"KEY(32) ON", [] { rt_key_switch(32, 1); }},
+        {"KEY(-1) ON", [] { rt_key_switch(-1, 1); }},
+        {"KEY 11", [] { rt_key_define(11, text("x")); }},
+        {"KEY 0", [] { rt_key_define(0, text("x")); }},
+        {"KEY 1, 16 characters", [] { rt_key_define(1, text("0123456789abcdef")); }},
+      },
+      ERR_ILLEGAL_FUNCTION_CALL);
   pending_error = 0;
   rt_key_define(1, text("0123456789abcde"));  // 15 characters are fine
   EXPECT_EQ(pending_error.load(), 0u);
@@ -199,7 +191,6 @@ TEST_F(OnKeyTest, StatementsRejectSlotsAndTextsOutOfRange) {
 }
 
 TEST_F(OnKeyTest, KeyListPrintsTheTwelveFunctionKeys) {
-  screen_test_startup();
   rt_key_define(1, text("LIST"));
   rt_key_define(2, text("A\tB\x1c"));
   rt_key_define(31, text("END"));

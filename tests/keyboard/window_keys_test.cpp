@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_window.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -27,11 +28,7 @@ class WindowKeys : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!x_display_available()) GTEST_SKIP() << "no X display: set DISPLAY to run window tests";
-    ProcessOptions options;
-    ASSERT_TRUE(child_start(&child, program, options));
-    window = x_find_window_of_pid(child.pid, 10000);
-    ASSERT_NE(window, 0ul) << "no window; stderr: " << child.err;
-    ASSERT_TRUE(x_wait_mapped(window, 10000));
+    ASSERT_NO_FATAL_FAILURE(start_program_window(&child, program, ProcessOptions{}, &window));
     ASSERT_TRUE(child_wait_stdout(&child, "ready\n", 10000)) << child.out;
     ASSERT_TRUE(child_wait_stdout(&child, "caps ", 10000)) << child.out;
     caps_was_on = child.out.find("caps on\n") != std::string::npos;

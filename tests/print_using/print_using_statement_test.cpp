@@ -9,6 +9,7 @@
 #include "runtime/frame/frame.h"
 #include "runtime/screen/screen.h"
 #include "runtime/values/values.h"
+#include "tests/support/runtime_fixture.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -19,12 +20,10 @@ std::string text(const BasicString *s) {
 
 BasicString *literal(const char *t) { return bstr_from_cstr(t); }
 
-class PrintUsingStrings : public ::testing::Test {
+class PrintUsingStrings : public RuntimeTest {
  protected:
   void SetUp() override {
-    screen_test_startup();
-    pending_error.store(0);
-    rt_control.event_pending.store(0);
+    RuntimeTest::SetUp();
     mark = bstr_temp_mark();
     output = bstr_new(0, 0);
     format = bstr_new(0, 0);

@@ -6,13 +6,13 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
+#include "tests/support/runtime_fixture.h"
 #include "tests/support/screen_text.h"
 
 namespace {
 
-class PixelTest : public ::testing::Test {
+class PixelTest : public RuntimeTest {
  protected:
-  void SetUp() override { screen_test_startup(); }
   static void use(int32_t index) {
     dest_index = source_index = index;
     image_pointers_refresh();

@@ -11,6 +11,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
+#include "tests/support/runtime_fixture.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -77,8 +78,9 @@ std::string temp_png(const char *name) {
   return ::testing::TempDir() + name;
 }
 
-TEST(ImagePng, Screen12PageThroughItsPalette) {
-  screen_test_startup();
+using ImagePng = RuntimeTest;
+
+TEST_F(ImagePng, Screen12PageThroughItsPalette) {
   rt_screen(12, 0, 0, 0, 0, 1);
   rt_color(14, 1, 0, 3);
   print_line("HELLO");
@@ -96,8 +98,7 @@ TEST(ImagePng, Screen12PageThroughItsPalette) {
   std::remove(path.c_str());
 }
 
-TEST(ImagePng, TextPageThroughItsFont) {
-  screen_test_startup();
+TEST_F(ImagePng, TextPageThroughItsFont) {
   rt_color(15, 4, 0, 3);
   print_line("A");
   uint32_t *px = nullptr;
@@ -126,8 +127,7 @@ TEST(ImagePng, TextPageThroughItsFont) {
   std::remove(path.c_str());
 }
 
-TEST(ImagePng, Screen10PseudoColoursAndThirtyTwoBit) {
-  screen_test_startup();
+TEST_F(ImagePng, Screen10PseudoColoursAndThirtyTwoBit) {
   rt_screen(10, 0, 0, 0, 0, 1);
   static_cast<uint8_t *>(dest_image->pixels)[0] = 3;  // attribute 3 -> pseudo-colour 8
   static_cast<uint8_t *>(dest_image->pixels)[1] = 1;  // attribute 1 -> pseudo-colour 4

@@ -10,6 +10,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
+#include "tests/support/runtime_fixture.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -42,10 +43,10 @@ void spc(int n) {
   bstr_free_temporaries(0, 0);
 }
 
-class PrintTest : public ::testing::TestWithParam<int> {
+class PrintTest : public RuntimeTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
-    screen_test_startup();
+    RuntimeTest::SetUp();
     if (GetParam() == 12) rt_screen(12, 0, 0, 0, 0, 1);
     ASSERT_EQ(pending_error.load(), 0u);
   }
@@ -227,10 +228,11 @@ TEST_P(PrintTest, NothingHappensWhileAnErrorIsPending) {
 INSTANTIATE_TEST_SUITE_P(TextAndScreen12, PrintTest, ::testing::Values(0, 12),
                          [](const auto &info) { return "screen" + std::to_string(info.param); });
 
+using NarrowImage = RuntimeTest;
+
 // An image narrower than one character has no columns: TAB, SPC and zones still give
 // a result instead of dividing by zero.
-TEST(NarrowImage, TabSpcAndZonesWithoutColumns) {
-  screen_test_startup();
+TEST_F(NarrowImage, TabSpcAndZonesWithoutColumns) {
   int32_t index = image_create(4, 32, 256);
   ASSERT_GT(index, 0);
   dest_index = source_index = index;
@@ -254,8 +256,7 @@ TEST(NarrowImage, TabSpcAndZonesWithoutColumns) {
 
 // A tab on a line narrower than eight columns never reaches a multiple of 8: it runs to
 // the end of the line instead of scrolling for ever.
-TEST(NarrowImage, TabCharacterEndsOnALineShorterThanEightColumns) {
-  screen_test_startup();
+TEST_F(NarrowImage, TabCharacterEndsOnALineShorterThanEightColumns) {
   struct { int32_t width, height, mode; int32_t col; } cases[] = {
       {5, 5, 0, 5},      // text cells: spaces in columns 1 to 5, held in column 5
       {40, 32, 256, 5},  // five columns of font 16
@@ -279,10 +280,10 @@ TEST(NarrowImage, TabCharacterEndsOnALineShorterThanEightColumns) {
 
 // ---- pixel-exact checks on SCREEN 12 -------------------------------------------------------
 
-class Screen12Test : public ::testing::Test {
+class Screen12Test : public RuntimeTest {
  protected:
   void SetUp() override {
-    screen_test_startup();
+    RuntimeTest::SetUp();
     rt_screen(12, 0, 0, 0, 0, 1);
   }
   const uint8_t *pixels() const { return static_cast<const uint8_t *>(dest_image->pixels); }

@@ -10,13 +10,13 @@
 #include "runtime/frame/frame.h"
 #include "runtime/memory/real_memory.h"
 #include "runtime/screen/screen.h"
+#include "tests/support/runtime_fixture.h"
 #include "tests/support/screen_text.h"
 
 namespace {
 
-class ScreenTest : public ::testing::Test {
+class ScreenTest : public RuntimeTest {
  protected:
-  void SetUp() override { screen_test_startup(); }
   void TearDown() override { pending_error = 0; }
   static Image &page(int n) { return image_table[page_list[n]]; }
 };
@@ -76,7 +76,7 @@ TEST_F(ScreenTest, EveryGraphicsModeGeometry) {
   };
   for (const ModeCase &c : cases) {
     SCOPED_TRACE(c.mode);
-    screen_test_startup();
+    runtime_state_reset();
     rt_screen(c.mode, 0, 0, 0, 0, 1);
     ASSERT_EQ(pending_error.load(), 0u);
     const Image &p = page(0);
@@ -112,7 +112,7 @@ TEST_F(ScreenTest, DefaultPalettesByMode) {
   };
   for (auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " entry " << c.entry);
-    screen_test_startup();
+    runtime_state_reset();
     rt_screen(c.mode, 0, 0, 0, 0, 1);
     EXPECT_EQ(page(0).palette[c.entry], c.colour);
   }
@@ -214,6 +214,63 @@ TEST_F(ScreenTest, PageStateFollowsTheActivePage) {
   EXPECT_EQ(dest_image->clip_left, 10);
   EXPECT_EQ(dest_image->pen_x, 123.0f);
   EXPECT_EQ(dest_image->coord_state, 1);
+}
+
+// Every field a graphics page switch carries over, and fields it must leave alone: a field
+// that moves between the two lists shows here.
+TEST_F(ScreenTest, PageSwitchCarriesExactlyTheGraphicsState) {
+  rt_screen(12, 0, 0, 0, 0, 1);
+  rt_screen(0, 0, 2, 0, 0, 4);  // page 2 exists with its own state
+  rt_screen(0, 0, 0, 0, 0, 4);
+  ASSERT_EQ(pending_error.load(), 0u);
+  const Image own = page(2);
+
+  Image &from = page(0);
+  from.clip_left = 11, from.clip_top = 12, from.clip_right = 13, from.clip_bottom = 14;
+  from.clip_origin_x = 15, from.clip_origin_y = 16;
+  from.pen_x = 17.5f, from.pen_y = 18.5f;
+  from.coord_state = 2;
+  from.world_scale_x = 19.5f, from.world_scale_y = 20.5f;
+  from.world_shift_x = 21.5f, from.world_shift_y = 22.5f;
+  from.world_x1 = 23.5f, from.world_y1 = 24.5f, from.world_x2 = 25.5f, from.world_y2 = 26.5f;
+  from.turtle_angle = 27.5, from.turtle_scale = 28.5;
+  from.clear_colour = 7;
+  from.blend_off = uint8_t(!own.blend_off);
+  from.text_paint_mode = uint8_t(own.text_paint_mode + 1);
+  from.wrap_pending = uint8_t(own.wrap_pending + 1);
+  from.cursor_start = uint8_t(own.cursor_start + 1);
+  const Image expected = from;
+
+  rt_screen(0, 0, 2, 0, 0, 4);
+  ASSERT_EQ(pending_error.load(), 0u);
+  const Image &to = page(2);
+  ASSERT_EQ(&to, dest_image);
+  EXPECT_EQ(to.clip_left, expected.clip_left);
+  EXPECT_EQ(to.clip_top, expected.clip_top);
+  EXPECT_EQ(to.clip_right, expected.clip_right);
+  EXPECT_EQ(to.clip_bottom, expected.clip_bottom);
+  EXPECT_EQ(to.clip_origin_x, expected.clip_origin_x);
+  EXPECT_EQ(to.clip_origin_y, expected.clip_origin_y);
+  EXPECT_EQ(to.pen_x, expected.pen_x);
+  EXPECT_EQ(to.pen_y, expected.pen_y);
+  EXPECT_EQ(to.coord_state, expected.coord_state);
+  EXPECT_EQ(to.world_scale_x, expected.world_scale_x);
+  EXPECT_EQ(to.world_scale_y, expected.world_scale_y);
+  EXPECT_EQ(to.world_shift_x, expected.world_shift_x);
+  EXPECT_EQ(to.world_shift_y, expected.world_shift_y);
+  EXPECT_EQ(to.world_x1, expected.world_x1);
+  EXPECT_EQ(to.world_y1, expected.world_y1);
+  EXPECT_EQ(to.world_x2, expected.world_x2);
+  EXPECT_EQ(to.world_y2, expected.world_y2);
+  EXPECT_EQ(to.turtle_angle, expected.turtle_angle);
+  EXPECT_EQ(to.turtle_scale, expected.turtle_scale);
+  // Not graphics state: the page keeps its own.
+  EXPECT_EQ(to.clear_colour, own.clear_colour);
+  EXPECT_EQ(to.blend_off, own.blend_off);
+  EXPECT_EQ(to.text_paint_mode, own.text_paint_mode);
+  EXPECT_EQ(to.wrap_pending, own.wrap_pending);
+  EXPECT_EQ(to.cursor_start, own.cursor_start);
+  EXPECT_EQ(to.pixels, own.pixels);
 }
 
 TEST_F(ScreenTest, FailingScreenChangesNothing) {
@@ -411,8 +468,9 @@ TEST_F(ScreenTest, TableGrowthPausesTheComposer) {
   EXPECT_EQ(display_image, &image_table[display_index]);
 }
 
-TEST(BuiltinData, GlyphRows) {
-  screen_test_startup();
+using BuiltinData = RuntimeTest;
+
+TEST_F(BuiltinData, GlyphRows) {
   auto rows_of = [](const uint8_t *pixels, int rows) {
     std::vector<int> out;
     for (int r = 0; r < rows; r++) {
@@ -442,8 +500,7 @@ TEST(BuiltinData, GlyphRows) {
   EXPECT_EQ(last_font_id, 48);
 }
 
-TEST(BuiltinData, Palettes) {
-  screen_test_startup();
+TEST_F(BuiltinData, Palettes) {
   struct { int index; uint32_t colour; } vga[] = {
       {0, 0xFF000000}, {6, 0xFFAA5500}, {15, 0xFFFFFFFF}, {16, 0xFF000000}, {17, 0xFF141414},
       {23, 0xFF616161}, {31, 0xFFFFFFFF}, {32, 0xFF0000FF}, {36, 0xFFFF00FF}, {40, 0xFFFF0000},

@@ -6,13 +6,13 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
+#include "tests/support/runtime_fixture.h"
 #include "tests/support/screen_text.h"
 
 namespace {
 
-class TextStatementTest : public ::testing::Test {
+class TextStatementTest : public RuntimeTest {
  protected:
-  void SetUp() override { screen_test_startup(); }
   void TearDown() override {
     pending_error = 0;
     soft_key_text = nullptr;
@@ -161,7 +161,7 @@ TEST_F(TextStatementTest, LocateAutoGrowLimits) {
   pending_error = 0;
   EXPECT_EQ(dest_image->size_y, 25);
   EXPECT_EQ(text_autogrow, 0);  // used up by the failing attempt
-  screen_test_startup();
+  runtime_state_reset();
   rt_screen(12, 0, 0, 0, 0, 1);
   rt_screen(0, 0, 0, 0, 0, 1);
   rt_locate(26, 1, 0, 0, 0, 1);  // after SCREEN 12 there is no auto-grow
@@ -199,7 +199,7 @@ TEST_F(TextStatementTest, ColorByMode) {
   };
   for (auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " COLOR " << c.f << "," << c.b);
-    screen_test_startup();
+    runtime_state_reset();
     if (c.mode) rt_screen(c.mode, 0, 0, 0, 0, 1);
     uint32_t before = c.entry >= 0 ? dest_image->palette[c.entry] : 0;
     rt_color(c.f, c.b, 0, c.passed);
@@ -211,7 +211,7 @@ TEST_F(TextStatementTest, ColorByMode) {
       EXPECT_EQ(dest_image->palette[c.entry], c.error ? before : c.value);
     }
   }
-  screen_test_startup();
+  runtime_state_reset();
   rt_color(0, 0, 3, 4);  // a border in mode 0 is accepted and ignored
   EXPECT_EQ(pending_error.load(), 0u);
 }

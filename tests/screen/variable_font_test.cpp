@@ -7,6 +7,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
+#include "tests/support/runtime_fixture.h"
 #include "tests/support/screen_text.h"
 
 namespace {
@@ -20,10 +21,10 @@ void paint(Image *image, int32_t, uint32_t, int32_t x, int32_t y) {
   image_pixel_put(image, x, y, image->fore_colour);
 }
 
-class VariableFontTest : public ::testing::Test {
+class VariableFontTest : public RuntimeTest {
  protected:
   void SetUp() override {
-    screen_test_startup();
+    RuntimeTest::SetUp();
     rt_screen(12, 0, 0, 0, 0, 1);
     font_height[FONT] = 16;
     font_width[FONT] = 0;

@@ -12,13 +12,12 @@
 #include "runtime/frame/frame.h"
 #include "runtime/values/string_storage.h"
 #include "runtime/values/values.h"
+#include "tests/support/runtime_fixture.h"
 
-class StringStatementTest : public ::testing::Test {
+class StringStatementTest : public RuntimeTest {
  protected:
-  static void SetUpTestSuite() { strings_startup(); }
-
   void SetUp() override {
-    clear_error();
+    RuntimeTest::SetUp();
     mark = bstr_temp_mark();
   }
 

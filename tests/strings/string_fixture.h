@@ -13,12 +13,12 @@
 #include "runtime/memory/real_memory.h"
 #include "runtime/values/string_storage.h"
 #include "runtime/values/values.h"
+#include "tests/support/runtime_fixture.h"
 
-class StringTest : public ::testing::Test {
+class StringTest : public RuntimeTest {
  protected:
-  static void SetUpTestSuite() { strings_startup(); }
-
   void SetUp() override {
+    RuntimeTest::SetUp();
     mark = bstr_temp_mark();
     heap_live_before = live(string_heap.list);
     low_live_before = live(low_pool.list);

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "runtime/values/string_storage.h"
+#include "tests/support/runtime_fixture.h"
 #include "tests/support/string_model.h"
 
 namespace {
@@ -16,7 +17,9 @@ constexpr uint32_t SEED = 20261211;
 constexpr int OPERATIONS = 300000;
 constexpr int EPOCH = 4000;   // the program ends its outer routine and frees everything
 
-TEST(StringRandomTest, MixedOperationsKeepEveryInvariant) {
+using StringRandomTest = RuntimeTest;
+
+TEST_F(StringRandomTest, MixedOperationsKeepEveryInvariant) {
   std::printf("string random test: seed %u, %d operations\n", SEED, OPERATIONS);
   std::mt19937 random(SEED);
   StringModel model([&random](uint32_t bound) { return bound == 0 ? 0 : uint32_t(random() % bound); });

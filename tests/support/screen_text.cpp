@@ -4,14 +4,6 @@
 #include "runtime/screen/screen.h"
 #include "runtime/values/values.h"
 
-void screen_test_startup() {
-  pending_error = 0;
-  screen_startup();
-  strings_startup();
-  screen_load_builtin_data();
-  screen_enter_start_mode();
-}
-
 std::vector<std::string> screen_lines(int32_t index) {
   std::vector<std::string> lines;
   if (!image_handle_valid(index)) return lines;

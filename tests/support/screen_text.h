@@ -1,13 +1,8 @@
-// Screen pages as text, so tests compare a whole screen with an expected multi-line string,
-// and the start-up steps that unit tests of the screen run before each case.
+// Screen pages as text, so tests compare a whole screen with an expected multi-line string.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// Runs the runtime's start-up steps of the screen (and the strings it needs) on the calling
-// thread, without a window: a fresh 80 x 25 text screen, no pending error.
-void screen_test_startup();
 
 // Every row of an image, read through the screen-character function (text cells directly,
 // pixel pages through their glyphs); trailing blanks of each row are dropped. Character

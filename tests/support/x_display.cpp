@@ -82,14 +82,19 @@ unsigned long x_find_window_of_pid(pid_t pid, int timeout_ms) {
   return 0;
 }
 
-bool x_window_viewable(unsigned long window) {
+// The window's attributes; false when there is no display or no such window.
+static bool window_attributes(unsigned long window, XWindowAttributes *attributes) {
   Display *display = test_display();
   if (!display || !window) return false;
   ErrorTrap trap;
-  XWindowAttributes attributes;
-  bool ok = XGetWindowAttributes(display, window, &attributes) != 0;
+  bool ok = XGetWindowAttributes(display, window, attributes) != 0;
   XSync(display, False);
-  return ok && attributes.map_state == IsViewable;
+  return ok;
+}
+
+bool x_window_viewable(unsigned long window) {
+  XWindowAttributes attributes;
+  return window_attributes(window, &attributes) && attributes.map_state == IsViewable;
 }
 
 bool x_wait_mapped(unsigned long window, int timeout_ms) {
@@ -161,13 +166,8 @@ std::string x_window_title(unsigned long window) {
 }
 
 bool x_window_size(unsigned long window, int *width, int *height) {
-  Display *display = test_display();
-  if (!display || !window) return false;
-  ErrorTrap trap;
   XWindowAttributes attributes;
-  bool ok = XGetWindowAttributes(display, window, &attributes) != 0;
-  XSync(display, False);
-  if (!ok) return false;
+  if (!window_attributes(window, &attributes)) return false;
   *width = attributes.width;
   *height = attributes.height;
   return true;

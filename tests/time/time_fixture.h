@@ -11,6 +11,7 @@
 #include "runtime/memory/real_memory.h"
 #include "runtime/platform/platform.h"
 #include "runtime/values/values.h"
+#include "tests/support/runtime_fixture.h"
 
 inline std::atomic<int64_t> fake_ms{0};
 inline std::atomic<int64_t> fake_calendar{0};
@@ -24,11 +25,10 @@ inline void fake_sleep(int ms) {
   if (ms > 0) fake_ms += ms;
 }
 
-class FakeClockTest : public ::testing::Test {
+class FakeClockTest : public RuntimeTest {
  protected:
   void SetUp() override {
-    strings_startup();
-    pending_error = 0;
+    RuntimeTest::SetUp();
     fake_ms = 1000000;
     fake_calendar = 0;
     fake_sleeps.clear();

@@ -20,31 +20,26 @@ bool eventually(const std::function<bool()> &done) {
   return done();
 }
 
+// Each test runs its own timer thread over the freshly reset table, and stops it before
+// the next test resets the table again.
 class TimerTest : public FakeClockTest {
  protected:
-  static void SetUpTestSuite() {
-    timer_startup();
-    rt_control.stop_all = 0;
-    rt_control.threads_done = 0;
-    ASSERT_TRUE(platform_thread_start(timer_thread_main));
-  }
-  static void TearDownTestSuite() {
-    rt_control.stop_all = 1;
-    eventually([] { return (rt_control.threads_done.load() & 2) != 0; });
-    rt_control.stop_all = 0;
-    rt_control.threads_done = 0;
-  }
   void SetUp() override {
     FakeClockTest::SetUp();
     fake_ms = 5000000;
     handled.clear();
     rt_set_event_routine(record_routine);
-    rt_control.event_pending = 0;
+    ASSERT_TRUE(platform_thread_start(timer_thread_main));
   }
   void TearDown() override {
     pending_error = 0;
     for (int32_t i = 0; i < timer_count.load(); ++i)
       if (timer_table[i].in_use.load()) rt_timer_switch(i, 2, 1);
+    rt_control.stop_all = 1;
+    EXPECT_TRUE(
+        eventually([] { return (rt_control.threads_done.load() & THREAD_DONE_TIMER) != 0; }));
+    rt_control.stop_all = 0;
+    rt_control.threads_done = 0;
     rt_set_event_routine(nullptr);
     FakeClockTest::TearDown();
   }
@@ -165,24 +160,16 @@ TEST_F(TimerTest, FreeSlotsAreReusedAndTheTableGrowsWhileTheThreadRuns) {
 }
 
 TEST_F(TimerTest, StatementsRejectSlotsThatDoNotExist) {
-  struct Case {
-    const char *name;
-    std::function<void()> run;
-  };
-  const Case cases[] = {
-      {"TIMER(0) FREE", [] { rt_timer_switch(0, 4, 1); }},
-      {"TIMER FREE", [] { rt_timer_switch(0, 4, 0); }},
-      {"TIMER(-1) ON", [] { rt_timer_switch(-1, 1, 1); }},
-      {"TIMER(count) ON", [] { rt_timer_switch(timer_count.load(), 1, 1); }},
-      {"ON TIMER(count)", [] { rt_on_timer(timer_count.load(), 1.0, 1, 0); }},
-      {"action 5", [] { rt_timer_switch(0, 5, 0); }},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    pending_error = 0;
-    c.run();
-    EXPECT_EQ(pending_error.load(), uint32_t(ERR_ILLEGAL_FUNCTION_CALL));
-  }
+  expect_each_raises(
+      {
+        {"TIMER(0) FREE", [] { rt_timer_switch(0, 4, 1); }},
+        {"TIMER FREE", [] { rt_timer_switch(0, 4, 0); }},
+        {"TIMER(-1) ON", [] { rt_timer_switch(-1, 1, 1); }},
+        {"TIMER(count) ON", [] { rt_timer_switch(timer_count.load(), 1, 1); }},
+        {"ON TIMER(count)", [] { rt_on_timer(timer_count.load(), 1.0, 1, 0); }},
+        {"action 5", [] { rt_timer_switch(0, 5, 0); }},
+      },
+      ERR_ILLEGAL_FUNCTION_CALL);
   pending_error = 0;
   EXPECT_EQ(timer_table[0].in_use.load(), 1);  // slot 0 survives
   // While an error is pending nothing changes and no slot is handed out.

@@ -11,6 +11,7 @@
 #include "runtime/platform/platform.h"
 #include "runtime/values/string_storage.h"
 #include "runtime/values/values.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace {
 
@@ -27,16 +28,8 @@ int report_message_box(const char *text, const char *title, int buttons, bool sy
   return 1;
 }
 
-class Variables : public ::testing::Test {
+class Variables : public RuntimeTest {
  protected:
-  static void SetUpTestSuite() {
-    strings_startup();
-    variable_storage_startup();
-  }
-  void SetUp() override {
-    clear_error();
-    return_stack_reset();
-  }
   void TearDown() override {
     return_stack_reset();
     clear_error();

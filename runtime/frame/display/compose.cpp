@@ -8,16 +8,17 @@
 std::atomic<int32_t> prev_frame_valid{0};
 std::atomic<int32_t> frame_done{0};
 
-// Grants a pending display pause (1 -> 2); the requester then owns the pages until it
-// writes 0, and the composer stays out meanwhile.
+// Grants a pending display pause (REQUESTED -> GRANTED); the requester then owns the pages
+// until it writes NONE, and the composer stays out meanwhile.
 static void grant_pause() {
-  int32_t expected = 1;
-  if (rt_control.display_pause.compare_exchange_strong(expected, 2)) platform_sleep_ms(0);
+  int32_t expected = HANDSHAKE_REQUESTED;
+  if (rt_control.display_pause.compare_exchange_strong(expected, HANDSHAKE_GRANTED))
+    platform_sleep_ms(0);
 }
 
 static void acknowledge_manual_switch() {
-  int32_t expected = -1;
-  rt_control.autodisplay.compare_exchange_strong(expected, 0);
+  int32_t expected = AUTODISPLAY_SWITCHING;
+  rt_control.autodisplay.compare_exchange_strong(expected, AUTODISPLAY_OFF);
 }
 
 void frame_compose() {
@@ -30,7 +31,7 @@ void frame_compose() {
     return;
   }
   PageView page;
-  if (rt_control.display_pause.load() == 0 && page_view_read(&page)) {
+  if (rt_control.display_pause.load() == HANDSHAKE_NONE && page_view_read(&page)) {
     ring_maintain();
     // A full ring means the presenter has fallen behind (a minimised window is not
     // presented at all): drop this frame. The hand-overs below still run, so a program
@@ -54,13 +55,13 @@ void frame_compose() {
   frame_done = 1;
 }
 
-void rt_autodisplay() { rt_control.autodisplay = 1; }
+void rt_autodisplay() { rt_control.autodisplay = AUTODISPLAY_ON; }
 
 void rt_display_now() {
-  if (rt_control.autodisplay.load() != 0) {
+  if (rt_control.autodisplay.load() != AUTODISPLAY_OFF) {
     // The next automatic composition shows the current state and hands over to us.
-    rt_control.autodisplay = -1;
-    while (rt_control.autodisplay.load() != 0 && rt_control.stop_all.load() == 0)
+    rt_control.autodisplay = AUTODISPLAY_SWITCHING;
+    while (rt_control.autodisplay.load() != AUTODISPLAY_OFF && rt_control.stop_all.load() == 0)
       platform_sleep_ms(1);
     return;
   }
@@ -68,7 +69,7 @@ void rt_display_now() {
 }
 
 void display_wait_frame() {
-  if (rt_control.autodisplay.load() != 0) {
+  if (rt_control.autodisplay.load() != AUTODISPLAY_OFF) {
     frame_done = 0;
     while (frame_done.load() == 0 && rt_control.stop_all.load() == 0) platform_sleep_ms(1);
     return;

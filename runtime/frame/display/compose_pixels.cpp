@@ -23,7 +23,7 @@ void composer_shadows_reset() {
 
 int compose_palette(PageView &page) {
   PaletteShadow &sh = palette_shadow;
-  // 1. SCREEN 10 shows its pseudo-colours through the blink table, flipping every 512 ms.
+  // SCREEN 10 shows its pseudo-colours through the blink table, flipping every 512 ms.
   if (page.mode == 10) {
     int phase = (clock_ms() >> 9) & 1;
     for (int i = 0; i < 4; i++) {
@@ -31,7 +31,7 @@ int compose_palette(PageView &page) {
       page_palette_store(page.palette, i, mono_blink_table[phase][v <= 8 ? v : 8]);
     }
   }
-  // 2. Change test.
+  // Nothing changed since this path's last frame: no new frame.
   const size_t n = static_cast<size_t>(page.size_x) * page.size_y;
   const int bits = page.pixel_bits >= 1 && page.pixel_bits <= 8 ? page.pixel_bits : 8;
   const int used = 1 << bits;
@@ -50,7 +50,7 @@ int compose_palette(PageView &page) {
   } else {
     sh.pixels.assign(n, 0);
   }
-  // 3. A new frame from the shadows. The four newest frames are never recycled, so the
+  // A new frame from the shadows. The four newest frames are never recycled, so the
   // last frame stays in place while the new one is written.
   int s = ring_take_slot(page.size_x, page.size_y);
   if (s == 0) return 0;

@@ -102,7 +102,7 @@ int compose_text(const PageView &page) {
   const size_t cell_bytes = static_cast<size_t>(cols) * rows * 2;
   const int32_t frame_w = cols * page.font_w, frame_h = rows * page.font_h;
 
-  // 1. Incremental redraw needs the previous frame of this page, made by this path, at
+  // Incremental redraw needs the previous frame of this page, made by this path, at
   // the same size (another image shown without a page replacement must not be patched).
   bool incremental = prev_frame_valid.load() != 0;
   int newest = ring_newest_slot();
@@ -118,7 +118,7 @@ int compose_text(const PageView &page) {
   page_cells.resize(cell_bytes);
   page_bytes_copy(page_cells.data(), page.pixels, cell_bytes);
 
-  // 2. Palette.
+  // A changed palette redraws every cell.
   uint32_t palette[256];
   page_bytes_copy(palette, page.palette, sizeof palette);
   if (!incremental || std::memcmp(palette, sh.palette, sizeof palette) != 0) {
@@ -126,7 +126,7 @@ int compose_text(const PageView &page) {
     incremental = false;
   }
 
-  // 3-6. Change test.
+  // Changed cells, a blink or cursor phase that shows, or a moved cursor need a new frame.
   bool changed = !incremental ||
                  std::memcmp(page_cells.data(), sh.cells.data(), cell_bytes) != 0;
   const int phase = (rt_control.frame_counter.load() >> 3) & 1;
@@ -154,7 +154,7 @@ int compose_text(const PageView &page) {
   }
   if (!changed) return 0;
 
-  // 7. New slot, starting from the previous frame when redrawing incrementally.
+  // A new slot, starting from the previous frame when redrawing incrementally.
   int s = ring_take_slot(frame_w, frame_h);
   if (s == 0) return 0;
   uint32_t *frame = frame_ring.slot[s].pixels.load();
@@ -162,7 +162,7 @@ int compose_text(const PageView &page) {
     std::memcpy(frame, frame_ring.slot[newest].pixels.load(),
                 static_cast<size_t>(frame_w) * frame_h * 4);
 
-  // 8. Cells. A moved cursor is drawn in its new cell at once, not only at the next
+  // The cells that changed. A moved cursor is drawn in its new cell at once, not only at the next
   // phase flip, so typing never leaves the cursor missing for a quarter of a second.
   const bool cursor_drawn = page.cursor_visible && phase == 1;
   for (int row = 0; row < rows; row++) {
@@ -182,7 +182,7 @@ int compose_text(const PageView &page) {
     }
   }
 
-  // 9. Remember what this frame shows.
+  // Remember what this frame shows.
   sh.blink_phase = phase;
   sh.cursor_phase = phase;
   sh.cursor_col = cursor_col;

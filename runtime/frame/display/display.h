@@ -32,6 +32,9 @@ extern std::atomic<int32_t> prev_frame_valid;
 extern std::atomic<int32_t> frame_done;
 
 void display_startup();       // clears the ring, builds the SCREEN 10 blink table
+// Back to start values: display_startup, no composed frame yet, the window state and its
+// pending requests as before the window existed (no window thread may be running).
+void display_reset();
 void frame_compose();         // main-loop thread, or the program thread in manual mode
 void on_glut_display();
 // Window thread, on every wake-up (window hook 4: the main loop's tick and the composer's
@@ -57,8 +60,11 @@ int32_t rt_resize_width();
 int32_t rt_resize_height();
 void rt_fullscreen(int32_t mode, int32_t flags);  // mode 0 none, 1 off, 2 stretch, 3 square
 int32_t rt_fullscreen_query();
-// For SHELL: the current full-screen mode (0 windowed, 1 stretched, 2 square pixels) and
-// a request to the presenter (0 leave, 1 or 2 enter), served at its next pass.
+// Full-screen modes: what display_fullscreen_mode and _FULLSCREEN report, and what a
+// request to the presenter asks for.
+constexpr int32_t FULLSCREEN_WINDOWED = 0, FULLSCREEN_STRETCH = 1, FULLSCREEN_SQUARE_PIXELS = 2;
+// For SHELL: the current full-screen mode and a request to the presenter (WINDOWED leaves
+// full screen, the others enter it), served at its next pass.
 int32_t display_fullscreen_mode();
 void display_fullscreen_request(int32_t request);
 void rt_screen_show();

@@ -64,6 +64,11 @@ extern uint32_t mono_blink_table[2][9];
 bool cursor_shape_rows(int s, int e, int h, int *first, int *last);
 
 // ---- window state (presenter and window statements) -------------------------------------
+// WindowState's request values: no full-screen request waiting; the window to be shown or
+// hidden (or neither).
+constexpr int32_t FULLSCREEN_NO_REQUEST = -1;
+constexpr int32_t VISIBILITY_NO_REQUEST = 0, VISIBILITY_SHOW = 1, VISIBILITY_HIDE = 2;
+
 struct WindowState {
   // window thread only
   int32_t window_width = 640, window_height = 400;
@@ -88,13 +93,13 @@ struct WindowState {
   std::atomic<int32_t> resize_stretch{0};
   std::atomic<int32_t> resize_seen{0};
   std::atomic<int32_t> resize_width{0}, resize_height{0};
-  std::atomic<int32_t> fullscreen_request{-1};
-  std::atomic<int32_t> fullscreen_mode{0};
+  std::atomic<int32_t> fullscreen_request{FULLSCREEN_NO_REQUEST};  // else a FULLSCREEN_* mode
+  std::atomic<int32_t> fullscreen_mode{FULLSCREEN_WINDOWED};
   std::atomic<int32_t> fullscreen_smooth{0};
   // title and visibility requests made on the program thread, carried out on the window
   // thread (every window-system call is made there)
   std::atomic<char *> title_pending{nullptr};
-  std::atomic<int32_t> visibility_request{0};  // 0 none, 1 show, 2 hide
+  std::atomic<int32_t> visibility_request{VISIBILITY_NO_REQUEST};  // VISIBILITY_*
 };
 extern WindowState window_state;
 

@@ -87,14 +87,14 @@ bool size_window_to_frame(int32_t w, int32_t h) {
 // it with its aspect kept.
 bool frame_size_refused(int32_t w, int32_t h) {
   const WindowState &ws = window_state;
-  return ws.fullscreen_mode.load() == 0 && ws.resize_stretch.load() == 0 &&
+  return ws.fullscreen_mode.load() == FULLSCREEN_WINDOWED && ws.resize_stretch.load() == 0 &&
          ws.resize_locked.load() != 0 && (ws.window_width != w || ws.window_height != h);
 }
 
 bool enter_game_mode(int32_t width, int32_t height, int32_t request) {
   WindowState &ws = window_state;
   if (!backend_game_mode_possible(width, height)) return false;
-  if (ws.fullscreen_mode.load() == 0) {
+  if (ws.fullscreen_mode.load() == FULLSCREEN_WINDOWED) {
     ws.saved_window = backend_current_window();
     ws.saved_width = ws.window_width;
     ws.saved_height = ws.window_height;
@@ -107,7 +107,7 @@ bool enter_game_mode(int32_t width, int32_t height, int32_t request) {
   ws.fullscreen_height = height;
   display_register_callbacks();
   ws.fullscreen_mode = request;
-  ws.fullscreen_request = -1;
+  ws.fullscreen_request = FULLSCREEN_NO_REQUEST;
   return true;
 }
 
@@ -115,8 +115,8 @@ bool enter_game_mode(int32_t width, int32_t height, int32_t request) {
 bool switch_full_screen(int32_t w, int32_t h) {
   WindowState &ws = window_state;
   const int32_t request = ws.fullscreen_request.load();
-  if (request == 0) {
-    if (ws.fullscreen_mode.load() != 0) {
+  if (request == FULLSCREEN_WINDOWED) {
+    if (ws.fullscreen_mode.load() != FULLSCREEN_WINDOWED) {
       backend_leave_game_mode();
       if (ws.saved_window != 0) backend_set_current_window(ws.saved_window);
       display_register_callbacks();
@@ -125,8 +125,8 @@ bool switch_full_screen(int32_t w, int32_t h) {
       ws.window_width = ws.prev_window_width = ws.saved_width;
       ws.window_height = ws.prev_window_height = ws.saved_height;
     }
-    ws.fullscreen_request = -1;
-    ws.fullscreen_mode = 0;
+    ws.fullscreen_request = FULLSCREEN_NO_REQUEST;
+    ws.fullscreen_mode = FULLSCREEN_WINDOWED;
     ws.force_redraw = 1;
     backend_post_redisplay();
     return false;
@@ -135,8 +135,8 @@ bool switch_full_screen(int32_t w, int32_t h) {
   if (enter_game_mode(backend_screen_width(), backend_screen_height(), request))
     return false;
   // No full-screen mode at either size: the window stays as it is.
-  ws.fullscreen_mode = 0;
-  ws.fullscreen_request = -1;
+  ws.fullscreen_mode = FULLSCREEN_WINDOWED;
+  ws.fullscreen_request = FULLSCREEN_NO_REQUEST;
   return true;
 }
 
@@ -148,7 +148,7 @@ void draw_unscaled(const uint32_t *pixels, int32_t w, int32_t h) {
 
 void draw_scaled(const uint32_t *pixels, int32_t w, int32_t h) {
   const WindowState &ws = window_state;
-  const bool windowed = ws.fullscreen_mode.load() == 0;
+  const bool windowed = ws.fullscreen_mode.load() == FULLSCREEN_WINDOWED;
   const int32_t W = windowed ? ws.window_width : ws.fullscreen_width;
   const int32_t H = windowed ? ws.window_height : ws.fullscreen_height;
   const bool smooth = windowed ? ws.resize_stretch.load() == 2 : ws.fullscreen_smooth.load() != 0;
@@ -157,7 +157,8 @@ void draw_scaled(const uint32_t *pixels, int32_t w, int32_t h) {
   int32_t x0 = 0, y0 = 0, dw = W, dh = H;
   const float frame_aspect = static_cast<float>(w) / static_cast<float>(h);
   const float screen_aspect = static_cast<float>(W) / static_cast<float>(H > 0 ? H : 1);
-  const bool keep_aspect = ws.fullscreen_mode.load() == 2 || frame_size_refused(w, h);
+  const bool keep_aspect =
+      ws.fullscreen_mode.load() == FULLSCREEN_SQUARE_PIXELS || frame_size_refused(w, h);
   const bool bars = keep_aspect && screen_aspect != frame_aspect;
   if (bars) {
     if (screen_aspect > frame_aspect) {
@@ -191,7 +192,7 @@ void on_glut_display() {
   if (!redisplay_from_timer) ws.force_redraw = 1;
   redisplay_from_timer = false;
   if (frame_ring.ring_oldest.load() == 0) return;
-  // 1. Every frame before the newest has been superseded.
+  // Every frame before the newest has been superseded.
   mark_displayed_before_newest();
   const int f = frame_ring.ring_newest.load();
   FrameSlot &slot = frame_ring.slot[f];
@@ -199,37 +200,40 @@ void on_glut_display() {
   const int32_t w = slot.width.load(), h = slot.height.load();
   if (pixels == nullptr || w < 1 || h < 1) return;
 
-  // 2. Only a new frame, a reshape or a full-screen change needs drawing.
-  if (slot.shown.load() != 0 && ws.fullscreen_request.load() == -1 && ws.force_redraw == 0)
+  // Only a new frame, a reshape or a full-screen change needs drawing.
+  if (slot.shown.load() != 0 && ws.fullscreen_request.load() == FULLSCREEN_NO_REQUEST &&
+      ws.force_redraw == 0)
     return;
   // The Pause key freezes the window: nothing is drawn or marked shown until it is
   // released, so the newest frame appears as soon as the program goes on.
-  if ((rt_control.paused.load() & 1) != 0) return;
+  if ((rt_control.paused.load() & PAUSED_BY_KEY) != 0) return;
   ws.force_redraw = 0;
 
-  // 3. Window sizing.
-  if (ws.fullscreen_mode.load() == 0 && ws.fullscreen_request.load() == -1)
+  // In a window, the window follows the frame's size.
+  if (ws.fullscreen_mode.load() == FULLSCREEN_WINDOWED &&
+      ws.fullscreen_request.load() == FULLSCREEN_NO_REQUEST)
     if (!size_window_to_frame(w, h)) return;
 
-  // 4. Full-screen switch.
-  if (ws.reshape_pending == 0 && ws.fullscreen_request.load() != -1) {
+  // A full-screen request waiting: switch to or from full screen.
+  if (ws.reshape_pending == 0 && ws.fullscreen_request.load() != FULLSCREEN_NO_REQUEST) {
     if (!switch_full_screen(w, h)) return;
     // No full-screen mode: the window stays, but it must still follow the frame, whose
     // size may have changed while the request was waiting.
     if (!size_window_to_frame(w, h)) return;
   }
 
-  // 5-6. Draw.
+  // Draw: pixel for pixel in a plain window, else scaled to the window or screen.
   slot.shown = 1;
   backend_begin_frame();
-  if (ws.fullscreen_mode.load() == 0 && ws.resize_stretch.load() == 0 && !frame_size_refused(w, h))
+  if (ws.fullscreen_mode.load() == FULLSCREEN_WINDOWED && ws.resize_stretch.load() == 0 &&
+      !frame_size_refused(w, h))
     draw_unscaled(pixels, w, h);
   else
     draw_scaled(pixels, w, h);
 
-  // 7. Superseded frames may now be recycled.
+  // Superseded frames may now be recycled.
   mark_displayed_before_newest();
-  if ((rt_control.paused.load() & 1) == 0) backend_swap_buffers();
+  if ((rt_control.paused.load() & PAUSED_BY_KEY) == 0) backend_swap_buffers();
   // A software renderer may still draw the first picture after a reshape into a back
   // buffer of the old size (shifted in the window); an unchanged frame would then stay
   // wrong, so the first drawing at a new window size is repeated at the next tick.
@@ -246,7 +250,8 @@ void on_glut_display() {
 static bool presentation_due() {
   if (frame_ring.ring_oldest.load() == 0) return false;
   const FrameSlot &f = frame_ring.slot[frame_ring.ring_newest.load()];
-  return f.shown.load() == 0 || window_state.fullscreen_request.load() != -1 ||
+  return f.shown.load() == 0 ||
+         window_state.fullscreen_request.load() != FULLSCREEN_NO_REQUEST ||
          window_state.force_redraw != 0;
 }
 
@@ -255,7 +260,8 @@ static bool presentation_due() {
 // requests never wait for the window to be drawn.
 static void size_unseen_window() {
   WindowState &ws = window_state;
-  if (ws.window_visible || ws.fullscreen_mode.load() != 0 || ws.fullscreen_request.load() != -1 ||
+  if (ws.window_visible || ws.fullscreen_mode.load() != FULLSCREEN_WINDOWED ||
+      ws.fullscreen_request.load() != FULLSCREEN_NO_REQUEST ||
       ws.resize_stretch.load() != 0)
     return;
   const int newest = frame_ring.ring_newest.load();

@@ -15,8 +15,20 @@ namespace {
 // The title the window shows; owned by the window thread.
 char *window_title = nullptr;
 
-bool error_pending() { return pending_error.load() != 0; }
 }  // namespace
+
+void display_reset() {
+  display_startup();
+  prev_frame_valid.store(0);
+  frame_done.store(0);
+  delete[] window_state.title_pending.exchange(nullptr);
+  // A fresh record gives every field its declared start value, including fields added
+  // later; it holds only atomics and plain values.
+  window_state.~WindowState();
+  new (&window_state) WindowState();
+  delete[] window_title;
+  window_title = nullptr;
+}
 
 void display_contents_lost() { window_state.force_redraw = 1; }
 
@@ -41,7 +53,7 @@ void on_glut_reshape(int width, int height) {
 // ---- title --------------------------------------------------------------------------------
 
 void rt_title(BasicString *text) {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   int32_t n = text != nullptr && text->length > 0 ? text->length : 0;
   char *copy = new (std::nothrow) char[static_cast<size_t>(n) + 1];
   if (copy == nullptr) {
@@ -69,10 +81,10 @@ const char *window_title_text() {
 
 void window_apply_requests() {
   take_pending_title();
-  int32_t request = window_state.visibility_request.exchange(0);
-  if (request == 1)
+  int32_t request = window_state.visibility_request.exchange(VISIBILITY_NO_REQUEST);
+  if (request == VISIBILITY_SHOW)
     backend_show_window();
-  else if (request == 2)
+  else if (request == VISIBILITY_HIDE)
     backend_hide_window();
 }
 
@@ -82,22 +94,22 @@ void window_apply_requests() {
 // moment (allowed before the program hid it), and the window thread carries the request
 // out as soon as its event loop runs. Showing or hiding a window already so does nothing.
 void rt_screen_show() {
-  if (error_pending()) return;
-  window_state.visibility_request = 1;
+  if (rt_error_pending()) return;
+  window_state.visibility_request = VISIBILITY_SHOW;
   if (rt_control.window_created.load() == 0) rt_control.window_allowed = 1;
   rt_control.screen_hidden = 0;
 }
 
 void rt_screen_hide() {
-  if (error_pending()) return;
-  window_state.visibility_request = 2;
+  if (rt_error_pending()) return;
+  window_state.visibility_request = VISIBILITY_HIDE;
   rt_control.screen_hidden = 1;
 }
 
 // ---- resizing ------------------------------------------------------------------------------
 
 void rt_resize_mode(int32_t on_off, int32_t scaling) {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   if (scaling < 0 || scaling > 2) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
@@ -110,44 +122,49 @@ void rt_resize_mode(int32_t on_off, int32_t scaling) {
 }
 
 int32_t rt_resize_query() {
-  if (error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   if (window_state.resize_locked.load() != 0) return 0;
   return window_state.resize_seen.exchange(0) != 0 ? -1 : 0;
 }
 
-int32_t rt_resize_width() { return error_pending() ? 0 : window_state.resize_width.load(); }
-int32_t rt_resize_height() { return error_pending() ? 0 : window_state.resize_height.load(); }
+int32_t rt_resize_width() { return rt_error_pending() ? 0 : window_state.resize_width.load(); }
+int32_t rt_resize_height() { return rt_error_pending() ? 0 : window_state.resize_height.load(); }
 
 // ---- full screen ---------------------------------------------------------------------------
 
 void rt_fullscreen(int32_t mode, int32_t flags) {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   if (mode < 0 || mode > 3) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
   }
   window_state.fullscreen_smooth = flags & 1;
   // One request at a time; the presenter serves it at its next pass (not while hidden).
-  while (window_state.fullscreen_request.load() != -1 && rt_control.stop_all.load() == 0 &&
-         rt_control.screen_hidden.load() == 0)
+  while (window_state.fullscreen_request.load() != FULLSCREEN_NO_REQUEST &&
+         rt_control.stop_all.load() == 0 && rt_control.screen_hidden.load() == 0)
     platform_sleep_ms(1);
   display_wait_frame();
-  window_state.fullscreen_request = mode == 1 ? 0 : (mode == 3 ? 2 : 1);
+  // The statement's mode: 1 _OFF, 3 _SQUAREPIXELS, else (0 or 2) _STRETCH.
+  window_state.fullscreen_request = mode == 1   ? FULLSCREEN_WINDOWED
+                                    : mode == 3 ? FULLSCREEN_SQUARE_PIXELS
+                                                : FULLSCREEN_STRETCH;
 }
 
 int32_t rt_fullscreen_query() {
-  return error_pending() ? 0 : window_state.fullscreen_mode.load();
+  return rt_error_pending() ? 0 : window_state.fullscreen_mode.load();
 }
 
 void display_fullscreen_toggle() {
   // A request already waiting is served first; the toggle never queues a second one.
-  int32_t expected = -1;
+  int32_t expected = FULLSCREEN_NO_REQUEST;
   window_state.fullscreen_request.compare_exchange_strong(
-      expected, window_state.fullscreen_mode.load() != 0 ? 0 : 1);
+      expected, window_state.fullscreen_mode.load() != FULLSCREEN_WINDOWED ? FULLSCREEN_WINDOWED
+                                                                           : FULLSCREEN_STRETCH);
 }
 
 int32_t display_fullscreen_mode() { return window_state.fullscreen_mode.load(); }
 
 void display_fullscreen_request(int32_t request) {
-  if (request >= 0 && request <= 2) window_state.fullscreen_request = request;
+  if (request >= FULLSCREEN_WINDOWED && request <= FULLSCREEN_SQUARE_PIXELS)
+    window_state.fullscreen_request = request;
 }

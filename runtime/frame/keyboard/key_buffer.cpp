@@ -181,7 +181,7 @@ void bios_buffer_clear() {
 
 BasicString *rt_inkey() {
   platform_sleep_ms(0);  // a polling loop must not starve the window thread
-  if (pending_error.load(std::memory_order_relaxed)) return bstr_new(0, 1);
+  if (rt_error_pending()) return bstr_new(0, 1);
   const uint32_t h = real_byte_load(BIOS_KEY_HEAD);
   if (h == real_byte_load(BIOS_KEY_TAIL)) return bstr_new(0, 1);
   const uint8_t character = real_byte_load(0x400 + h);

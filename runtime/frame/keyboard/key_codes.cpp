@@ -55,7 +55,7 @@ int32_t codepage_char_from_unicode(uint32_t code_point) {
 }
 
 void rt_codepage_set(int32_t code_point, int32_t index) {
-  if (pending_error.load(std::memory_order_relaxed)) return;
+  if (rt_error_pending()) return;
   if (code_point < 0 || code_point > 65535 || index < 0 || index > 255) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
@@ -64,7 +64,7 @@ void rt_codepage_set(int32_t code_point, int32_t index) {
 }
 
 int32_t rt_codepage_get(int32_t index) {
-  if (pending_error.load(std::memory_order_relaxed)) return 0;
+  if (rt_error_pending()) return 0;
   if (index < 0 || index > 255) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return 0;

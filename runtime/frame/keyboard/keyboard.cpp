@@ -137,7 +137,7 @@ void key_press_event(KeyCode k) {
   // Break: ends the program, or tells a program that polls for it.
   if (k == KEY_BREAK || (k == KEY_SCROLL_LOCK && ctrl_is_down())) {
     if (rt_control.exit_polled.load())
-      rt_control.exit_request.fetch_or(2);
+      rt_control.exit_request.fetch_or(EXIT_REQUEST_BREAK);
     else
       rt_control.exit_now.store(1);
     consume(k);
@@ -145,13 +145,13 @@ void key_press_event(KeyCode k) {
   }
   // Pause: the event check holds the program until the next key.
   if (k == KEY_PAUSE || (k == KEY_NUM_LOCK && ctrl_is_down())) {
-    rt_control.paused.fetch_or(1);
+    rt_control.paused.fetch_or(PAUSED_BY_KEY);
     rt_control.event_pending.store(1);
     consume(k);
     return;
   }
-  if (rt_control.paused.load() & 1) {
-    rt_control.paused.fetch_and(uint8_t(~1u));
+  if (rt_control.paused.load() & PAUSED_BY_KEY) {
+    rt_control.paused.fetch_and(uint8_t(~PAUSED_BY_KEY));
     consume(k);
     return;
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "runtime/frame/startup/startup.h"
+#include "runtime/platform/platform.h"
 #include "runtime/values/values.h"
 
 // A key code: 1-255 a code page 437 character as typed, scan x 256 an extended key,
@@ -12,7 +13,7 @@
 // are the negated code in the key-hit queue. The window thread (and the main-loop thread
 // for the lock keys) produces key events; the program thread consumes them.
 using KeyCode = int32_t;
-constexpr KeyCode KEY_PAUSE = 100019;
+constexpr KeyCode KEY_PAUSE = HOST_KEY_PAUSE;  // 100019
 constexpr KeyCode KEY_NUM_LOCK = 100300;     // down while Num Lock is on
 constexpr KeyCode KEY_CAPS_LOCK = 100301;    // down while Caps Lock is on
 constexpr KeyCode KEY_SCROLL_LOCK = 100302;  // the Scroll Lock key itself
@@ -20,7 +21,7 @@ constexpr KeyCode KEY_RIGHT_SHIFT = 100303, KEY_LEFT_SHIFT = 100304;
 constexpr KeyCode KEY_RIGHT_CTRL = 100305, KEY_LEFT_CTRL = 100306;
 constexpr KeyCode KEY_RIGHT_ALT = 100307, KEY_LEFT_ALT = 100308;
 constexpr KeyCode KEY_SYSREQ_MARK = 100317;
-constexpr KeyCode KEY_BREAK = 100318;
+constexpr KeyCode KEY_BREAK = HOST_KEY_BREAK;  // 100318
 constexpr KeyCode KEY_STATE_SCROLL = 200011;  // Scroll Lock on (a state, never queued)
 constexpr KeyCode KEY_STATE_INSERT = 200012;  // Insert mode on
 constexpr KeyCode KEY_ZERO = 200013;          // stands for key code 0

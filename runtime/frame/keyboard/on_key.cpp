@@ -242,7 +242,7 @@ bool soft_key_type(KeyCode k) {
 // ---- program thread ------------------------------------------------------------------------
 
 void rt_on_key(int32_t slot, int32_t handler, int64_t argument) {
-  if (pending_error.load(std::memory_order_relaxed)) return;
+  if (rt_error_pending()) return;
   if (slot < 1 || slot >= KEY_SLOTS) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
@@ -254,7 +254,7 @@ void rt_on_key(int32_t slot, int32_t handler, int64_t argument) {
 }
 
 void rt_key_switch(int32_t slot, int32_t action) {
-  if (pending_error.load(std::memory_order_relaxed)) return;
+  if (rt_error_pending()) return;
   if (slot < 0 || slot >= KEY_SLOTS || action < 1 || action > 3) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
@@ -280,7 +280,7 @@ void rt_key_switch(int32_t slot, int32_t action) {
 }
 
 void rt_key_define(int32_t key, BasicString *text) {
-  if (pending_error.load(std::memory_order_relaxed)) return;
+  if (rt_error_pending()) return;
   const int32_t length = text ? text->length : 0;
   if (const int32_t slot = soft_slot_of_key(key); slot > 0) {
     if (length > SOFT_KEY_MAX) {
@@ -313,7 +313,7 @@ void rt_key_define(int32_t key, BasicString *text) {
 }
 
 void rt_key_list() {
-  if (pending_error.load(std::memory_order_relaxed) || !dest_image) return;
+  if (rt_error_pending() || !dest_image) return;
   const uint32_t mark = bstr_temp_mark();
   const bool fixed_width = dest_image->is_text || font_width[dest_image->font_id] != 0;
   bool paren_two_spaces = false;
@@ -346,7 +346,7 @@ void rt_key_list() {
 }
 
 void key_event_dispatch() {
-  while (!pending_error.load(std::memory_order_relaxed) && !key_handler_running) {
+  while (!rt_error_pending() && !key_handler_running) {
     KeySlot *found = nullptr;
     for (int i = 1; i < KEY_SLOTS && !found; ++i) {
       KeySlot &s = key_slots[i];

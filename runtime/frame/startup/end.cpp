@@ -45,7 +45,8 @@ void rt_end() {
     show_prompt();
     // Keys typed before the prompt appeared do not count.
     while (inkey_has_key()) platform_sleep_ms(0);
-    c.autodisplay = 1;  // the prompt shows even after manual presentation was chosen
+    // The prompt shows even after manual presentation was chosen.
+    c.autodisplay = AUTODISPLAY_ON;
     // Polling in 9 ms steps keeps the wait nearly free while a key still ends it at once
     // to the eye.
     for (;;) {

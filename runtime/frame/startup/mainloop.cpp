@@ -13,9 +13,30 @@
 
 namespace {
 std::atomic<void (*)(int, int, int)> hook_observer{nullptr};
+
+// Someone (the device table) needs this thread out of the way: grant it and wait until the
+// requester takes the request back.
+void serve_suspend_request(RuntimeControl &c) {
+  if (c.mainloop_suspend.load() != HANDSHAKE_REQUESTED) return;
+  c.mainloop_suspend = HANDSHAKE_GRANTED;
+  while (c.mainloop_suspend.load() == HANDSHAKE_GRANTED) platform_sleep_ms(1);
 }
 
-namespace {
+// The emulated vertical retrace: about 15 ms of drawing time, then the retrace begins (the
+// latch lets the program see one it missed). The window thread's tick goes with it. Ends
+// the process when an exit is due.
+void wait_for_retrace(RuntimeControl &c) {
+  platform_sleep_ms(15);
+  platform_window_wake();
+  c.retrace_latch = 1;
+  c.in_retrace = 1;
+  platform_sleep_ms(1);
+  if (c.exit_now.load()) {
+    c.mainloop_suspend = HANDSHAKE_GRANTED;  // nobody may wait for this thread any more
+    runtime_exit_path();
+  }
+}
+
 // The process ends once: a second thread on its way out (the close button while the
 // display is lost) waits for the first.
 std::atomic<int> exit_path_taken{0};
@@ -29,7 +50,7 @@ void runtime_exit_path() {
   claim_exit_path();
   rt_control.stop_all = 1;
   rt_control.event_pending = 1;  // the program thread reaches its event check and parks
-  while (rt_control.threads_done.load() != 3) platform_sleep_ms(16);
+  while (rt_control.threads_done.load() != THREADS_ALL_DONE) platform_sleep_ms(16);
   if (printer_page_pending()) printer_flush_page();
   files_close_all();
   platform_exit(0);
@@ -43,7 +64,7 @@ void runtime_display_lost() {
   rt_control.event_pending = 1;
   // The program may itself be the thread that noticed (its message box), so the wait for
   // the other threads is bounded; what they have written is then closed and flushed.
-  for (int waited = 0; rt_control.threads_done.load() != 3 && waited < 1000; waited += 16)
+  for (int waited = 0; rt_control.threads_done.load() != THREADS_ALL_DONE && waited < 1000; waited += 16)
     platform_sleep_ms(16);
   files_close_all();
   platform_exit(1);
@@ -53,54 +74,44 @@ void mainloop_thread_main() {
   RuntimeControl &c = rt_control;
   int phase = 0;
   for (;;) {
-    // 1: someone (the device table) needs this thread out of the way.
-    if (c.mainloop_suspend.load() == 1) {
-      c.mainloop_suspend = 2;
-      while (c.mainloop_suspend.load() == 2) platform_sleep_ms(1);
-    }
-    // 2: the close button or Break, and the program does not poll for them.
+    serve_suspend_request(c);
+    // The close button or Break, and the program does not poll for them.
     if (c.exit_request.load() != 0 && c.exit_polled.load() == 0) runtime_exit_path();
-    bios_tick_update();  // 3
+    bios_tick_update();
     bool compose = false;
-    if (int32_t hold = c.display_hold.load(); hold != 0) {  // 4: SHELL holds the display
-      if (hold == -1) {
+    // SHELL holds the display: one last frame, then nothing until it lets go.
+    if (int32_t hold = c.display_hold.load(); hold != DISPLAY_HOLD_NONE) {
+      if (hold == DISPLAY_HOLD_HOLDING) {
         platform_sleep_ms(64);
         continue;
       }
       // Only a request still standing becomes the hold: a release written meanwhile (a
       // child process that ended at once) must not be overwritten, or the display would
       // stay held for good.
-      if (!c.display_hold.compare_exchange_strong(hold, -1)) continue;
+      if (!c.display_hold.compare_exchange_strong(hold, DISPLAY_HOLD_HOLDING)) continue;
       compose = true;  // one last frame
     }
     if (!compose) {
-      platform_sleep_ms(15);  // 5: the emulated vertical retrace
-      platform_window_wake();  // the window thread's tick
-      c.retrace_latch = 1;
-      c.in_retrace = 1;
-      platform_sleep_ms(1);
-      if (c.exit_now.load()) {  // 6
-        c.mainloop_suspend = 2;  // nobody may wait for this thread any more
-        runtime_exit_path();
-      }
-      // 7: a printer page whose last LPRINT lies far enough back.
+      wait_for_retrace(c);
+      // A printer page whose last LPRINT lies far enough back.
       if (printer_page_pending()) printer_flush_page();
-      phase ^= 1;  // 8
+      phase ^= 1;  // a frame on every second pass
       compose = phase == 1;
     }
-    if (compose) {  // 9
-      if (c.autodisplay.load() != 0) frame_compose();
+    if (compose) {
+      if (c.autodisplay.load() != AUTODISPLAY_OFF) frame_compose();
       c.frame_counter.fetch_add(1);
     }
-    c.in_retrace = 0;  // 10
-    if (c.display_hold.load() != 0 || phase == 1) continue;
-    lock_key_sync();  // 11
+    c.in_retrace = 0;
+    // The passes without a frame synchronise the lock keys (not while the display is held).
+    if (c.display_hold.load() != DISPLAY_HOLD_NONE || phase == 1) continue;
+    lock_key_sync();
   }
 }
 
 void program_thread_park() {
   rt_control.program_ended = 1;
-  rt_control.threads_done.fetch_or(1);
+  rt_control.threads_done.fetch_or(THREAD_DONE_PROGRAM);
   for (;;) platform_sleep_ms(16);
 }
 
@@ -116,23 +127,23 @@ void window_hook_set_observer(void (*observer)(int kind, int a, int b)) {
 int window_hook(int kind, int a, int b) {
   if (auto observer = hook_observer.load()) observer(kind, a, b);
   switch (kind) {
-    case 1:  // the close button: the window stays; the main loop or the program decides
-      rt_control.exit_request.fetch_or(1);
+    case WINDOW_HOOK_CLOSE_BUTTON:  // the window stays; the main loop or the program decides
+      rt_control.exit_request.fetch_or(EXIT_REQUEST_CLOSE_BUTTON);
       return 0;
-    case 2:
+    case WINDOW_HOOK_PAUSE_BREAK:
       if (a != KEY_PAUSE && a != KEY_BREAK) return -1;
       if (b > 0)
         key_press(a);
       else
         key_release(a);
       return 0;
-    case 3:
+    case WINDOW_HOOK_MOUSE_MOTION:
       mouse_raw_motion(a, b);
       return 0;
-    case 4:
+    case WINDOW_HOOK_FRAME_READY:  // the main loop's tick or the composer's new frame
       on_window_tick();
       return 0;
-    case 5:  // keyboard focus: a 1 gained, a 0 lost
+    case WINDOW_HOOK_FOCUS:
       if (a != 0)
         keyboard_focus_gained();
       else

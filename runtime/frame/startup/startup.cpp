@@ -96,6 +96,38 @@ void mainloop_thread_named() {
   platform_exit(1);
 }
 
+// Every table the program's first statement may touch, in this fixed order.
+void prepare_tables(int argc, char **argv) {
+  display_startup();                                // the frame ring is empty
+  keyboard_startup();                               // ON KEY presets
+  timer_startup();                                  // ON TIMER slot 0
+  set_working_directory();                          // the executable's folder
+  rt_control.env_count = platform_environment_count();
+  screen_startup();                                 // font metrics, image table
+  memset(real_memory, 0, sizeof real_memory);       // emulated real-mode memory
+  variable_storage_startup();                       // procedure-local block
+  strings_startup();                                // low pool, "" and " "
+  build_command_line(argc, argv);                   // COMMAND$
+  set_time_base();
+  keyboard_seed_from_host();                        // lock-key states
+  screen_load_builtin_data();                       // palettes and fonts
+  screen_enter_start_mode();                        // SCREEN 0, text_autogrow
+}
+
+// The program thread, the timer thread, then the main-loop thread.
+void start_threads() {
+  if (!platform_thread_start(program_thread_main)) fail_start("no thread for the program");
+  if (!platform_thread_start(timer_thread_named)) fail_start("no thread for the timer");
+  mainloop_running = 1;
+  if (!platform_thread_start(mainloop_thread_named)) fail_start("no thread for the main loop");
+}
+
+// A hidden start waits here until the program shows the window.
+void wait_until_window_allowed() {
+  if (!rt_control.screen_hidden) rt_control.window_allowed = 1;
+  while (!rt_control.window_allowed) platform_sleep_ms(100);
+}
+
 }  // namespace
 
 void program_thread_main() {
@@ -131,30 +163,8 @@ void runtime_main(int argc, char **argv, void (*main_module)()) {
     platform_exit(1);
   }
 
-  display_startup();                      // 1: the frame ring is empty
-  keyboard_startup();                     // 2: ON KEY presets
-  timer_startup();                        //    ON TIMER slot 0
-  set_working_directory();                // 3
-  rt_control.env_count = platform_environment_count();  // 4
-  screen_startup();                       // 5: font metrics, image table
-  memset(real_memory, 0, sizeof real_memory);           // 6: emulated real-mode memory
-  variable_storage_startup();             //    procedure-local block
-  strings_startup();                      //    low pool, "" and " "
-  build_command_line(argc, argv);         // 7
-  set_time_base();                        // 8
-  keyboard_seed_from_host();              // 9
-  screen_load_builtin_data();             // 10: palettes and fonts
-  screen_enter_start_mode();              // 11: SCREEN 0, text_autogrow
-
-  // 12: the program thread, the timer thread, then the main-loop thread.
-  if (!platform_thread_start(program_thread_main)) fail_start("no thread for the program");
-  if (!platform_thread_start(timer_thread_named)) fail_start("no thread for the timer");
-  mainloop_running = 1;
-  if (!platform_thread_start(mainloop_thread_named)) fail_start("no thread for the main loop");
-
-  // 13: a hidden start waits here until the program shows the window.
-  if (!rt_control.screen_hidden) rt_control.window_allowed = 1;
-  while (!rt_control.window_allowed) platform_sleep_ms(100);
-
-  window_create_and_run(argc, argv);      // 14, 15
+  prepare_tables(argc, argv);
+  start_threads();
+  wait_until_window_allowed();
+  window_create_and_run(argc, argv);
 }

@@ -15,15 +15,15 @@ struct RuntimeControl {
   std::atomic<uint8_t> stop_all{0};
   std::atomic<int32_t> event_pending{0};
   std::atomic<int32_t> program_ended{0};
-  std::atomic<int32_t> threads_done{0};      // bit 0: program parked; bit 1: timer done
-  std::atomic<int32_t> exit_request{0};      // bit 0: close button; bit 1: Break key
+  std::atomic<int32_t> threads_done{0};      // THREAD_DONE_* bits
+  std::atomic<int32_t> exit_request{0};      // EXIT_REQUEST_* bits
   std::atomic<int32_t> exit_polled{0};
-  std::atomic<uint8_t> paused{0};
-  std::atomic<int32_t> display_hold{0};      // 0 normal, 1 one more frame, -1 holding
-  std::atomic<int32_t> autodisplay{1};       // 1 auto, 0 manual, -1 switch requested
-  std::atomic<int32_t> display_pause{0};     // 1 requested, 2 granted
-  std::atomic<int32_t> mainloop_suspend{0};  // 1 requested, 2 suspended
-  std::atomic<int32_t> timer_suspend{0};     // 1 requested, 2 suspended
+  std::atomic<uint8_t> paused{0};            // PAUSED_BY_KEY bit
+  std::atomic<int32_t> display_hold{0};      // DISPLAY_HOLD_*
+  std::atomic<int32_t> autodisplay{1};       // AUTODISPLAY_*
+  std::atomic<int32_t> display_pause{0};     // HANDSHAKE_*
+  std::atomic<int32_t> mainloop_suspend{0};  // HANDSHAKE_*
+  std::atomic<int32_t> timer_suspend{0};     // HANDSHAKE_*
   std::atomic<int32_t> window_allowed{0};
   std::atomic<int32_t> window_created{0};
   std::atomic<int32_t> screen_hidden{0};
@@ -38,6 +38,29 @@ struct RuntimeControl {
 };
 extern RuntimeControl rt_control;
 
+// ---- the values of RuntimeControl's hand-over flags -------------------------------------
+// A request to get a thread out of the way (display_pause: the composer; mainloop_suspend:
+// the main loop; timer_suspend: the timer thread): the requester writes REQUESTED, the
+// served thread answers GRANTED and waits until the requester writes NONE again.
+constexpr int32_t HANDSHAKE_NONE = 0, HANDSHAKE_REQUESTED = 1, HANDSHAKE_GRANTED = 2;
+// display_hold (SHELL): a request for one last frame, then the main loop holds the display
+// until the requester writes NONE.
+constexpr int32_t DISPLAY_HOLD_NONE = 0, DISPLAY_HOLD_REQUESTED = 1, DISPLAY_HOLD_HOLDING = -1;
+// autodisplay: frames composed by the main loop (ON) or on the program's request (OFF);
+// SWITCHING asks the main loop to hand composing over, and it answers with OFF.
+constexpr int32_t AUTODISPLAY_ON = 1, AUTODISPLAY_OFF = 0, AUTODISPLAY_SWITCHING = -1;
+// threads_done bits, set by each thread as it stops; the exit path waits for both.
+constexpr int32_t THREAD_DONE_PROGRAM = 1, THREAD_DONE_TIMER = 2;
+constexpr int32_t THREADS_ALL_DONE = THREAD_DONE_PROGRAM | THREAD_DONE_TIMER;
+// exit_request bits: what asked the program to end.
+constexpr int32_t EXIT_REQUEST_CLOSE_BUTTON = 1, EXIT_REQUEST_BREAK = 2;
+// paused bit: the Pause key holds the program and freezes the window.
+constexpr uint8_t PAUSED_BY_KEY = 1;
+
+// Puts every flag of rt_control back to its start value (no thread may be running), clears
+// mainloop_running, the window hook's observer and the event routine.
+void runtime_control_reset();
+
 // 64-bit milliseconds since process start: the single time source of the runtime.
 int64_t clock_ms();
 
@@ -49,9 +72,9 @@ int64_t clock_ms();
 [[noreturn]] void rt_end();
 int32_t rt_exit_query();
 BasicString *rt_command();  // COMMAND$
-// Called by the window layer on the window thread: 1 close button, 2 Pause/Break, 3 raw
-// mouse motion, 4 a new frame is ready, 5 keyboard focus (a: 1 gained, 0 lost). Returns 0
-// when handled, -1 otherwise.
+// Called by the window layer on the window thread with a WindowHookKind (close button,
+// Pause/Break, raw mouse motion, a wake-up: the tick or a new frame, keyboard focus with
+// a: 1 gained, 0 lost). Returns 0 when handled, -1 otherwise.
 int window_hook(int kind, int a, int b);
 
 // The event dispatch run by the per-statement event check: ON KEY first, then ON TIMER.

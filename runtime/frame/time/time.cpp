@@ -19,8 +19,6 @@ void (*sleep_function)(int ms) = platform_sleep_ms;
 
 void wait_ms(int ms) { sleep_function(ms); }
 
-bool error_pending() { return pending_error.load(std::memory_order_relaxed) != 0; }
-
 void event_check_if_pending() {
   if (rt_control.event_pending.load()) rt_event_check(0);
 }
@@ -67,6 +65,11 @@ void time_set_sleep_function(void (*sleep_ms)(int ms)) {
   sleep_function = sleep_ms ? sleep_ms : platform_sleep_ms;
 }
 
+void time_reset() {
+  sleep_function = platform_sleep_ms;
+  limit_last = 0;
+}
+
 // Computed in 64 bits: the result equals the 32-bit form until the millisecond count
 // passes 2^32 (49.7 days), where a 32-bit sum would jump by 17 hours.
 uint32_t day_ms() {
@@ -83,9 +86,9 @@ void bios_tick_update() {
 }
 
 double rt_timer(double accuracy, int32_t passed) {
-  if (error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   long double step = 1.0L / 18.2L;
-  if (passed & 1) {
+  if (passed & PASSED_1) {
     if (!(accuracy > 0)) {
       rt_error(ERR_ILLEGAL_FUNCTION_CALL);
       return 0;
@@ -96,7 +99,7 @@ double rt_timer(double accuracy, int32_t passed) {
   const long double per_second = 1.0L / step;
   // Round to nearest, ties to even (the default rounding mode).
   const long double result = std::nearbyint(seconds * per_second) / per_second;
-  if (passed & 1) return double(result);
+  if (passed & PASSED_1) return double(result);
   return double(float(result));
 }
 
@@ -104,10 +107,10 @@ BasicString *rt_date() { return calendar_text(true); }
 BasicString *rt_time() { return calendar_text(false); }
 
 void rt_sleep(int32_t seconds, int32_t passed) {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   rt_control.key_wake.store(0);
   const int64_t t0 = clock_ms();
-  const int64_t target = (passed & 1) ? int64_t(seconds) * 1000 : 0;
+  const int64_t target = (passed & PASSED_1) ? int64_t(seconds) * 1000 : 0;
   for (;;) {
     event_check_if_pending();
     if (rt_control.key_wake.load() || rt_control.stop_all.load()) return;
@@ -129,7 +132,7 @@ void rt_sleep(int32_t seconds, int32_t passed) {
 }
 
 void rt_delay(double seconds) {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   if (!(seconds >= 0 && seconds <= 2147483.647)) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
@@ -155,7 +158,7 @@ void rt_delay(double seconds) {
 }
 
 void rt_limit(double rate) {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   if (!(rate > 0)) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;

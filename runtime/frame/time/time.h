@@ -22,6 +22,8 @@ extern double limit_last;
 // fake clock advances it here); nullptr restores the host's. The shipped program never
 // installs one.
 void time_set_sleep_function(void (*sleep_ms)(int ms));
+// Back to start values: the host's sleep, the limiter's schedule restarted.
+void time_reset();
 
 // ON TIMER slots; slot 0 is the classic ON TIMER(n) timer.
 struct TimerSlot {
@@ -36,6 +38,9 @@ struct TimerSlot {
 extern TimerSlot *timer_table;
 extern std::atomic<int32_t> timer_count;
 void timer_startup();
+// Back to start values: every ON TIMER slot released, slot 0 ready again (the timer thread
+// must not be running).
+void timers_reset();
 void timer_thread_main();
 int32_t rt_free_timer();
 void rt_on_timer(int32_t slot, double interval, int32_t handler, int64_t argument);

@@ -14,6 +14,13 @@ std::atomic<int32_t> timer_count{0};
 
 namespace {
 
+// TimerSlot::state, TimerSlot::pending (the timer thread marks an event WAITING, the event
+// dispatch on the program thread takes it to RUNNING and back to NONE) and the actions of
+// rt_timer_switch.
+constexpr uint8_t TIMER_OFF = 0, TIMER_ON = 1, TIMER_STOPPED = 2;
+constexpr uint8_t EVENT_NONE = 0, EVENT_WAITING = 1, EVENT_RUNNING = 2;
+constexpr int32_t ACTION_ON = 1, ACTION_OFF = 2, ACTION_STOP = 3, ACTION_FREE = 4;
+
 int32_t timer_capacity = 0;
 int32_t *free_slots = nullptr;  // released slot numbers, reused before the table grows
 int32_t free_capacity = 0;
@@ -39,14 +46,14 @@ bool table_make_room() {
   TimerSlot *grown = new (std::nothrow) TimerSlot[capacity];
   if (!grown) return false;
   // The timer thread must not read the table while it moves.
-  rt_control.timer_suspend.store(1);
-  while (rt_control.timer_suspend.load() == 1 && timer_thread_running.load())
+  rt_control.timer_suspend.store(HANDSHAKE_REQUESTED);
+  while (rt_control.timer_suspend.load() == HANDSHAKE_REQUESTED && timer_thread_running.load())
     platform_sleep_ms(0);
   for (int32_t i = 0; i < timer_count.load(); ++i) copy_slot(grown[i], timer_table[i]);
   delete[] timer_table;
   timer_table = grown;
   timer_capacity = capacity;
-  rt_control.timer_suspend.store(0);
+  rt_control.timer_suspend.store(HANDSHAKE_NONE);
   return true;
 }
 
@@ -74,11 +81,9 @@ TimerSlot *slot_of(int32_t slot) {
 }
 
 void discard_waiting(TimerSlot &s) {
-  uint8_t waiting = 1;
-  s.pending.compare_exchange_strong(waiting, 0);
+  uint8_t waiting = EVENT_WAITING;
+  s.pending.compare_exchange_strong(waiting, EVENT_NONE);
 }
-
-bool error_pending() { return pending_error.load(std::memory_order_relaxed) != 0; }
 
 }  // namespace
 
@@ -87,12 +92,20 @@ void timer_startup() {
   TimerSlot &classic = timer_table[0];
   classic.in_use.store(1);
   classic.handler.store(0);
-  classic.state.store(0);
+  classic.state.store(TIMER_OFF);
   timer_count.store(1);
 }
 
+void timers_reset() {
+  for (int32_t i = 0; i < timer_capacity; ++i) copy_slot(timer_table[i], TimerSlot{});
+  free_top = 0;
+  timer_count.store(0);
+  rt_control.timer_suspend.store(HANDSHAKE_NONE);
+  timer_startup();
+}
+
 int32_t rt_free_timer() {
-  if (error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   int32_t slot;
   if (free_top > 0) {
     slot = free_slots[--free_top];
@@ -102,10 +115,10 @@ int32_t rt_free_timer() {
       return 0;
     }
     slot = timer_count.load();
-    timer_table[slot].pending.store(0);
+    timer_table[slot].pending.store(EVENT_NONE);
   }
   TimerSlot &s = timer_table[slot];
-  s.state.store(0);
+  s.state.store(TIMER_OFF);
   s.handler.store(0);
   s.last.store(0);
   s.in_use.store(1);
@@ -114,7 +127,7 @@ int32_t rt_free_timer() {
 }
 
 void rt_on_timer(int32_t slot, double interval, int32_t handler, int64_t argument) {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   TimerSlot *s = slot_of(slot);
   if (!s) return;
   discard_waiting(*s);
@@ -125,33 +138,33 @@ void rt_on_timer(int32_t slot, double interval, int32_t handler, int64_t argumen
 }
 
 void rt_timer_switch(int32_t slot, int32_t action, int32_t slot_passed) {
-  if (error_pending()) return;
-  if (!(slot_passed & 1)) slot = 0;
-  if (action < 1 || action > 4) {
+  if (rt_error_pending()) return;
+  if (!(slot_passed & PASSED_1)) slot = 0;
+  if (action < ACTION_ON || action > ACTION_FREE) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
   }
   TimerSlot *s = slot_of(slot);
   if (!s) return;
   switch (action) {
-    case 1:  // ON: an event kept while stopped is delivered now
-      s->state.store(1);
-      if (s->pending.load() == 1) rt_control.event_pending.store(1);
+    case ACTION_ON:  // an event kept while stopped is delivered now
+      s->state.store(TIMER_ON);
+      if (s->pending.load() == EVENT_WAITING) rt_control.event_pending.store(1);
       break;
-    case 2:  // OFF
-      s->state.store(0);
+    case ACTION_OFF:
+      s->state.store(TIMER_OFF);
       discard_waiting(*s);
       s->last.store(0);
       break;
-    case 3:  // STOP: a waiting event stays
-      s->state.store(2);
+    case ACTION_STOP:  // a waiting event stays
+      s->state.store(TIMER_STOPPED);
       break;
-    case 4:  // FREE
+    case ACTION_FREE:
       if (slot == 0) {
         rt_error(ERR_ILLEGAL_FUNCTION_CALL);
         return;
       }
-      s->state.store(0);
+      s->state.store(TIMER_OFF);
       discard_waiting(*s);
       s->handler.store(0);
       s->in_use.store(0);
@@ -164,9 +177,9 @@ void timer_thread_main() {
   timer_thread_running.store(1);
   uint32_t pass = 0;
   while (!rt_control.stop_all.load()) {
-    int32_t expected = 1;
-    rt_control.timer_suspend.compare_exchange_strong(expected, 2);
-    if (rt_control.timer_suspend.load() != 0) {
+    int32_t expected = HANDSHAKE_REQUESTED;
+    rt_control.timer_suspend.compare_exchange_strong(expected, HANDSHAKE_GRANTED);
+    if (rt_control.timer_suspend.load() != HANDSHAKE_NONE) {
       platform_sleep_ms(0);
       continue;
     }
@@ -175,26 +188,26 @@ void timer_thread_main() {
     const int32_t count = timer_count.load();
     for (int32_t i = 0; i < count; ++i) {
       TimerSlot &s = timer_table[i];
-      if (s.in_use.load() && s.handler.load() && s.state.load() == 1) {
+      if (s.in_use.load() && s.handler.load() && s.state.load() == TIMER_ON) {
         any_armed = true;
         const double interval = s.interval.load();
         double last = s.last.load();
         // The first look starts the interval whatever the clock reads: the clock counts
         // from process start, so waiting for it to pass one interval first would delay the
         // first event of a timer switched on early by up to another interval.
-        if (s.pending.load() == 0 && (last == 0 || now - last > interval)) {
+        if (s.pending.load() == EVENT_NONE && (last == 0 || now - last > interval)) {
           if (last == 0) {
             s.last.store(now);  // the first interval starts now
           } else {
             last += interval;
             if (std::fabs(now - last) >= interval) last = now;  // behind: resynchronise
             s.last.store(last);
-            s.pending.store(1);
+            s.pending.store(EVENT_WAITING);
             rt_control.event_pending.store(1);
           }
         }
       }
-      if (rt_control.timer_suspend.load() == 1) {
+      if (rt_control.timer_suspend.load() == HANDSHAKE_REQUESTED) {
         suspended = true;
         break;
       }
@@ -211,17 +224,17 @@ void timer_thread_main() {
       platform_sleep_ms(0);
   }
   timer_thread_running.store(0);
-  rt_control.threads_done.fetch_or(2);
+  rt_control.threads_done.fetch_or(THREAD_DONE_TIMER);
 }
 
 void timer_event_dispatch() {
-  for (int32_t i = 0; i < timer_count.load() && !error_pending(); ++i) {
+  for (int32_t i = 0; i < timer_count.load() && !rt_error_pending(); ++i) {
     TimerSlot &s = timer_table[i];
-    if (!s.in_use.load() || !s.handler.load() || s.state.load() != 1) continue;
-    uint8_t waiting = 1;
-    if (!s.pending.compare_exchange_strong(waiting, 2)) continue;
+    if (!s.in_use.load() || !s.handler.load() || s.state.load() != TIMER_ON) continue;
+    uint8_t waiting = EVENT_WAITING;
+    if (!s.pending.compare_exchange_strong(waiting, EVENT_RUNNING)) continue;
     program_event_call(s.handler.load(), s.handler_arg.load());
-    s.pending.store(0);
+    s.pending.store(EVENT_NONE);
     rt_control.key_wake.store(1);
   }
 }
