@@ -26,7 +26,7 @@ int32_t files_segment() { return current_segment; }
 void files_set_segment(int32_t segment) { current_segment = segment & 0xFFFF; }
 
 void rt_bsave(BasicString *name, int64_t offset, int64_t length) {
-  if (file_error_pending()) return;
+  if (rt_error_pending()) return;
   if (offset < -65536 || offset > 65535 || length < -65536 || length > 65536) {
     rt_error(ERR_OVERFLOW);
     return;
@@ -60,7 +60,7 @@ void rt_bsave(BasicString *name, int64_t offset, int64_t length) {
 }
 
 void rt_bload(BasicString *name, int64_t offset, int32_t offset_passed) {
-  if (file_error_pending()) return;
+  if (rt_error_pending()) return;
   std::string host;
   if (int32_t bad = file_host_name(name, &host)) {
     rt_error(bad);

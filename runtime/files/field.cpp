@@ -69,7 +69,7 @@ void field_refresh(FileRecord *f) {
 }
 
 void rt_field_begin(int32_t n) {
-  if (file_error_pending()) return;
+  if (rt_error_pending()) return;
   FileRecord *f = file_for_number(n);
   if (f == nullptr) return;
   if (f->mode != MODE_RANDOM) {
@@ -80,7 +80,7 @@ void rt_field_begin(int32_t n) {
 }
 
 void rt_field(BasicString *s, int64_t width) {
-  if (file_error_pending()) return;
+  if (rt_error_pending()) return;
   FileRecord *f = file_record(file_number_lookup(field_statement.file_number));
   if (f == nullptr || f->serial != field_statement.serial) {
     rt_error(ERR_BAD_FILE_NAME_OR_NUMBER);

@@ -33,7 +33,7 @@ int32_t file_host_name(const BasicString *name, std::string *host) {
 
 void rt_open(BasicString *name, int32_t mode, int32_t access, int32_t lock, int32_t n,
              int64_t len, int32_t len_passed) {
-  if (file_error_pending()) return;
+  if (rt_error_pending()) return;
   if (mode == 0) mode = OPEN_RANDOM;
   if (mode < OPEN_RANDOM || mode > OPEN_APPEND) {
     rt_error(ERR_BAD_FILE_MODE);
@@ -112,7 +112,7 @@ void rt_open(BasicString *name, int32_t mode, int32_t access, int32_t lock, int3
 
 void rt_open_legacy(BasicString *mode, int32_t n, BasicString *name, int64_t len,
                     int32_t len_passed) {
-  if (file_error_pending()) return;
+  if (rt_error_pending()) return;
   int32_t open_mode = 0;
   if (mode != nullptr && mode->length > 0) {
     switch (mode->data[0] & ~0x20) {

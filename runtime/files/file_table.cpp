@@ -72,7 +72,6 @@ FileRecord *file_for_number(int32_t n) {
   return f;
 }
 
-bool file_error_pending() { return pending_error.load(std::memory_order_relaxed) != 0; }
 
 bool file_raise(int code) {
   switch (code) {
@@ -101,7 +100,7 @@ void files_close_all() {
 }
 
 void rt_close(int32_t n, int32_t n_passed) {
-  if (file_error_pending()) return;
+  if (rt_error_pending()) return;
   if (!(n_passed & 1)) {
     // Each file is closed even when an earlier one failed its final write; the first
     // failure is reported.
@@ -122,7 +121,7 @@ void rt_close(int32_t n, int32_t n_passed) {
 }
 
 int32_t rt_freefile() {
-  if (file_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   for (size_t i = 0; i < number_map.size(); i++)
     if (number_map[i] < 0) return int32_t(i + 1);
   return int32_t(number_map.size() + 1);

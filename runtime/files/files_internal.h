@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/errors/errors.h"
 #include "runtime/files/files.h"
 
 // Low-layer result codes.
@@ -137,7 +138,6 @@ int serial_write(FileRecord *f, const uint8_t *bytes, int64_t count);
 // Raises the BASIC error for a failed read, write or seek (nothing for 0 and FILE_END);
 // returns true when one was raised.
 bool file_raise(int code);
-bool file_error_pending();
 // Negative file numbers belong to network connections; the statements that have no meaning
 // for a connection (FIELD records, INPUT$) take them for bad numbers (52).
 void files_network_number(int32_t n);

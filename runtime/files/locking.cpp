@@ -44,7 +44,7 @@ void raise_lock_error(int code) {
 }
 
 void lock_statement(int32_t n, int64_t a, int64_t b, int32_t passed, bool lock) {
-  if (file_error_pending()) return;
+  if (rt_error_pending()) return;
   FileRecord *f = file_for_number(n);
   int64_t first, last;
   if (f == nullptr || !lock_range(f, a, b, passed, &first, &last)) return;

@@ -73,7 +73,7 @@ uint64_t get_le(const uint8_t *p, int bytes) {
 }  // namespace
 
 void rt_get(int32_t n, int64_t position, void *bytes, int64_t length, int32_t passed) {
-  if (file_error_pending()) return;
+  if (rt_error_pending()) return;
   if (n < 0) return net_get(n, bytes, length);  // a connection: no position
   FileRecord *f = transfer_file(n, false);
   int64_t start;
@@ -87,7 +87,7 @@ void rt_get(int32_t n, int64_t position, void *bytes, int64_t length, int32_t pa
 }
 
 void rt_put(int32_t n, int64_t position, const void *bytes, int64_t length, int32_t passed) {
-  if (file_error_pending()) return;
+  if (rt_error_pending()) return;
   if (n < 0) return net_put(n, bytes, length);
   FileRecord *f = transfer_file(n, true);
   int64_t start;
@@ -101,7 +101,7 @@ void rt_put(int32_t n, int64_t position, const void *bytes, int64_t length, int3
 }
 
 void rt_get_string(int32_t n, int64_t position, BasicString *s, int32_t passed) {
-  if (file_error_pending()) return;
+  if (rt_error_pending()) return;
   if (n < 0) return net_get_string(n, s);
   FileRecord *f = transfer_file(n, false);
   int64_t start;
@@ -146,7 +146,7 @@ void rt_get_string(int32_t n, int64_t position, BasicString *s, int32_t passed) 
 }
 
 void rt_put_string(int32_t n, int64_t position, BasicString *s, int32_t passed) {
-  if (file_error_pending()) return;
+  if (rt_error_pending()) return;
   if (n < 0) return net_put(n, s->data, s->length);
   FileRecord *f = transfer_file(n, true);
   int64_t start;
@@ -174,7 +174,7 @@ void rt_put_string(int32_t n, int64_t position, BasicString *s, int32_t passed) 
 }
 
 void rt_get_record(int32_t n, int64_t record, int32_t passed) {
-  if (file_error_pending()) return;
+  if (rt_error_pending()) return;
   FileRecord *f = transfer_file(n, false);
   if (f == nullptr) return;
   if (f->mode != MODE_RANDOM) {
@@ -189,7 +189,7 @@ void rt_get_record(int32_t n, int64_t record, int32_t passed) {
 }
 
 void rt_put_record(int32_t n, int64_t record, int32_t passed) {
-  if (file_error_pending()) return;
+  if (rt_error_pending()) return;
   FileRecord *f = transfer_file(n, true);
   if (f == nullptr) return;
   if (f->mode != MODE_RANDOM) {
@@ -205,7 +205,7 @@ void rt_put_record(int32_t n, int64_t record, int32_t passed) {
 // ---- SEEK, LOC, LOF, EOF ------------------------------------------------------------------------
 
 void rt_seek(int32_t n, int64_t position) {
-  if (file_error_pending()) return;
+  if (rt_error_pending()) return;
   FileRecord *f = file_for_number(n);
   int64_t offset;
   if (f == nullptr || !offset_of(f, position, &offset)) return;
@@ -213,7 +213,7 @@ void rt_seek(int32_t n, int64_t position) {
 }
 
 int64_t rt_seek_pos(int32_t n) {
-  if (file_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   FileRecord *f = file_for_number(n);
   if (f == nullptr) return 0;
   if (f->mode == MODE_RANDOM) return f->position / f->record_length + 1;
@@ -221,7 +221,7 @@ int64_t rt_seek_pos(int32_t n) {
 }
 
 int64_t rt_loc(int32_t n) {
-  if (file_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   FileRecord *f = file_for_number(n);
   if (f == nullptr) return 0;
   if (f->com.port != 0) {
@@ -236,14 +236,14 @@ int64_t rt_loc(int32_t n) {
 }
 
 int64_t rt_lof(int32_t n) {
-  if (file_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   if (n < 0) return net_lof(n);
   FileRecord *f = file_for_number(n);
   return f == nullptr ? 0 : file_size_low(f);
 }
 
 int32_t rt_eof(int32_t n) {
-  if (file_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   if (n < 0) return net_eof(n);
   FileRecord *f = file_for_number(n);
   if (f == nullptr) return 0;

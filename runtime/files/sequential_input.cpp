@@ -70,7 +70,7 @@ void file_assign_bytes(BasicString *target, const uint8_t *bytes, size_t length)
 }
 
 void rt_line_input_file(int32_t n, BasicString *target) {
-  if (file_error_pending()) return;
+  if (rt_error_pending()) return;
   FileRecord *f = input_file(n);
   if (f == nullptr) return;
   // The usual case: the line and the byte after its ending wait in the read-ahead.
@@ -124,7 +124,7 @@ void rt_line_input_file(int32_t n, BasicString *target) {
 }
 
 void rt_input_file_string(int32_t n, BasicString *target) {
-  if (file_error_pending()) return;
+  if (rt_error_pending()) return;
   FileRecord *f = input_file(n);
   if (f == nullptr) return;
   int c = file_next_byte(f);
@@ -167,7 +167,7 @@ void rt_input_file_string(int32_t n, BasicString *target) {
 }
 
 void rt_input_file_number(int32_t n, void *target, int32_t type) {
-  if (file_error_pending()) return;
+  if (rt_error_pending()) return;
   FileRecord *f = input_file(n);
   if (f == nullptr) return;
   ByteSource source{source_next, source_back, f};
@@ -182,7 +182,7 @@ void rt_input_file_number(int32_t n, void *target, int32_t type) {
 }
 
 BasicString *rt_input_chars(int32_t count, int32_t n, int32_t n_passed) {
-  if (file_error_pending()) return bstr_new(0, 1);
+  if (rt_error_pending()) return bstr_new(0, 1);
   if (count < 0) {
     rt_error(ERR_BAD_FILE_NAME_OR_NUMBER);
     return bstr_new(0, 1);

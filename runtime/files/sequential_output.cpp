@@ -46,7 +46,7 @@ void advance_column(FileRecord *f, const uint8_t *bytes, int64_t count) {
 }  // namespace
 
 void rt_print_file(int32_t n, BasicString *text, int32_t space, int32_t zone, int32_t line_end) {
-  if (file_error_pending()) return;
+  if (rt_error_pending()) return;
   FileRecord *f = output_file(n);
   if (f == nullptr) return;
   if (text != nullptr && text->length > 0) {

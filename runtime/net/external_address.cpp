@@ -134,7 +134,7 @@ void net_set_address_service(const char *host, uint16_t port) {
 }
 
 BasicString *rt_connection_address(int32_t host) {
-  if (pending_error.load(std::memory_order_relaxed) != 0) return bstr_new(0, 1);
+  if (rt_error_pending()) return bstr_new(0, 1);
   SocketRecord *listener = net_host_of(host);
   if (listener == nullptr || listener->protocol != PROTOCOL_TCP_IP) {
     rt_error(ERR_BAD_FILE_NAME_OR_NUMBER);

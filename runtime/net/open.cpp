@@ -10,12 +10,11 @@ namespace {
 // Longest single sleep of a wait, so shutdown is seen quickly.
 constexpr int WAIT_STEP_MS = 9;
 
-bool error_pending() { return pending_error.load(std::memory_order_relaxed) != 0; }
 
 // The parsed text of spec, or error 5 when it is malformed or has another part count.
 bool parse_or_error(BasicString *spec, int32_t parts, ConnectionSpec *out) {
   bool ok = spec != nullptr && net_parse_spec(spec->data, spec->length, out);
-  if (error_pending()) return false;  // VAL itself failed
+  if (rt_error_pending()) return false;  // VAL itself failed
   if (!ok || out->parts != parts) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return false;
@@ -47,7 +46,7 @@ int net_connect(uint32_t address, uint16_t port, int64_t deadline_ms) {
 }
 
 int32_t rt_open_client(BasicString *spec) {
-  if (error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   ConnectionSpec parsed;
   if (!parse_or_error(spec, 3, &parsed)) return 0;
   if (!parsed.port_valid) return 0;
@@ -59,7 +58,7 @@ int32_t rt_open_client(BasicString *spec) {
 }
 
 int32_t rt_open_host(BasicString *spec) {
-  if (error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   ConnectionSpec parsed;
   if (!parse_or_error(spec, 2, &parsed)) return 0;
   if (!parsed.port_valid) return 0;
@@ -70,7 +69,7 @@ int32_t rt_open_host(BasicString *spec) {
 }
 
 int32_t rt_open_connection(int32_t host) {
-  if (error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   SocketRecord *listener = net_host_of(host);
   if (listener == nullptr) {
     rt_error(ERR_INVALID_HANDLE);

@@ -14,7 +14,6 @@ constexpr int64_t FIRST_CAPACITY = 1024;
 // From this size on, a GET whose bytes have all arrived skips the buffer.
 constexpr int64_t DIRECT_GET_MIN = 4096;
 
-bool error_pending() { return pending_error.load(std::memory_order_relaxed) != 0; }
 
 // The stream behind handle, or error 52 and null.
 StreamRecord *stream_or_error(int32_t handle) {
@@ -105,7 +104,7 @@ void consume(StreamRecord &stream, int64_t count) {
 }  // namespace
 
 void net_get(int32_t handle, void *bytes, int64_t count) {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   StreamRecord *stream = stream_or_error(handle);
   if (stream == nullptr) return;
   if (count < 0) {
@@ -132,7 +131,7 @@ void net_get(int32_t handle, void *bytes, int64_t count) {
 }
 
 void net_get_string(int32_t handle, BasicString *target) {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   StreamRecord *stream = stream_or_error(handle);
   if (stream == nullptr || target == nullptr) return;
   receive(*stream);
@@ -146,7 +145,7 @@ void net_get_string(int32_t handle, BasicString *target) {
 }
 
 void net_put(int32_t handle, const void *bytes, int64_t count) {
-  if (error_pending()) return;
+  if (rt_error_pending()) return;
   StreamRecord *stream = stream_or_error(handle);
   if (stream == nullptr || count <= 0) return;
   int socket = os_socket_of(*stream);
@@ -167,7 +166,7 @@ void net_put(int32_t handle, const void *bytes, int64_t count) {
 }
 
 int64_t net_lof(int32_t handle) {
-  if (error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   StreamRecord *stream = stream_or_error(handle);
   if (stream == nullptr) return 0;
   receive(*stream);
@@ -175,7 +174,7 @@ int64_t net_lof(int32_t handle) {
 }
 
 int32_t net_eof(int32_t handle) {
-  if (error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   StreamRecord *stream = stream_or_error(handle);
   if (stream == nullptr) return 0;
   return stream->short_read ? -1 : 0;

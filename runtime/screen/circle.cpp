@@ -135,7 +135,7 @@ double mode_aspect(const Image *image) {
 
 void rt_circle(double x, double y, double radius, uint32_t colour, double start, double end,
                double aspect, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!graphics_image_check(d)) return;
   double s = (passed & 4) ? start : 0.0, e = (passed & 8) ? end : TWO_PI;

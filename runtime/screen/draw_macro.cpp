@@ -91,7 +91,7 @@ bool draw_number(Turtle &t, double *value) {
 
 bool required_number(Turtle &t, double *value) {
   if (draw_number(t, value)) return true;
-  if (!pending_error) rt_error(ERR_ILLEGAL_FUNCTION_CALL);
+  if (!rt_error_pending()) rt_error(ERR_ILLEGAL_FUNCTION_CALL);
   return false;
 }
 
@@ -121,7 +121,7 @@ void command(Turtle &t, uint8_t ch) {
       while (ORDER[i] != ch) i++;
       double count = 1;
       if (draw_number(t, &n)) count = n;
-      if (pending_error) return;
+      if (rt_error_pending()) return;
       double step = count * d->turtle_scale;
       move_to(t, t.x + t.unit[i][0] / t.aspect * step, t.y + t.unit[i][1] * step);
       return;
@@ -218,7 +218,7 @@ void command(Turtle &t, uint8_t ch) {
 }  // namespace
 
 void rt_draw(BasicString *commands) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!graphics_image_check(d)) return;
   if (!commands || commands->length <= 0) return;
@@ -229,7 +229,7 @@ void rt_draw(BasicString *commands) {
   t.x = figure_hold(px);
   t.y = figure_hold(py);
   build_units(t);
-  while (t.at < t.length && !pending_error) {
+  while (t.at < t.length && !rt_error_pending()) {
     uint8_t ch = t.text[t.at++];
     if (blank(ch)) continue;
     if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');

@@ -85,7 +85,7 @@ int64_t get_array_bytes(int32_t pixel_bits, int64_t width, int64_t height) {
 
 void rt_get_image(float x1, float y1, float x2, float y2, ArrayDescriptor *array,
                   int32_t index, uint32_t outside, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   const Image *s = source_image;
   if (!graphics_image_check(s)) return;
   float ax = (passed & 1) ? s->pen_x + x1 : x1, ay = (passed & 1) ? s->pen_y + y1 : y1;
@@ -133,7 +133,7 @@ void rt_get_image(float x1, float y1, float x2, float y2, ArrayDescriptor *array
 
 void rt_put_image(float x, float y, ArrayDescriptor *array, int32_t index, int32_t action,
                   uint32_t transparent, int32_t options) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!graphics_image_check(d)) return;
   if (action < 0 || action > 5) {

@@ -58,12 +58,12 @@ void axis_table(std::vector<int32_t> &table, int64_t first, int64_t last, int64_
 void rt_image_copy_rect(double dx1, double dy1, double dx2, double dy2, int32_t source,
                         int32_t destination, double sx1, double sy1, double sx2, double sy2,
                         int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   // Both handles first: resolving a page may grow the table and move its records.
   int32_t si = (passed & 8) ? resolve_image(source) : source_index;
-  if (si < 0 || pending_error) return;
+  if (si < 0 || rt_error_pending()) return;
   int32_t di = (passed & 32) ? resolve_image(destination) : dest_index;
-  if (di < 0 || pending_error) return;
+  if (di < 0 || rt_error_pending()) return;
   const Image *s = &image_table[si];
   Image *d = &image_table[di];
   if (s->is_text || d->is_text || !s->pixels || !d->pixels ||

@@ -27,7 +27,7 @@ int32_t font_named(int32_t font, int32_t passed) {
 }  // namespace
 
 void rt_set_font(int32_t font, int32_t handle, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   if (!font_is_builtin(font) && !font_is_loaded(font)) {
     rt_error(ERR_INVALID_HANDLE);
     return;
@@ -63,13 +63,13 @@ void rt_set_font(int32_t font, int32_t handle, int32_t passed) {
 }
 
 int32_t rt_font_width(int32_t font, int32_t passed) {
-  if (pending_error) return 0;
+  if (rt_error_pending()) return 0;
   int32_t id = font_named(font, passed);
   return id < 0 ? 0 : font_width[id];
 }
 
 int32_t rt_font_height(int32_t font, int32_t passed) {
-  if (pending_error) return 0;
+  if (rt_error_pending()) return 0;
   int32_t id = font_named(font, passed);
   return id < 0 ? 0 : font_height[id];
 }

@@ -34,7 +34,7 @@ void image_free_index(int32_t index) {
 }  // namespace
 
 int32_t rt_new_image(int32_t width, int32_t height, int32_t mode, int32_t passed) {
-  if (pending_error) return 0;
+  if (rt_error_pending()) return 0;
   // Sizes are 16-bit fields: a larger side is an argument no image can have.
   if (width < 1 || height < 1 || width > 65535 || height > 65535) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
@@ -72,7 +72,7 @@ int32_t rt_new_image(int32_t width, int32_t height, int32_t mode, int32_t passed
 }
 
 int32_t rt_copy_image(int32_t handle, int32_t passed) {
-  if (pending_error) return 0;
+  if (rt_error_pending()) return 0;
   int32_t from = image_named(handle, passed);
   if (from < 0) return 0;
   // Buffers first: a failed allocation then leaves no slot behind.
@@ -111,7 +111,7 @@ int32_t rt_copy_image(int32_t handle, int32_t passed) {
 }
 
 void rt_free_image(int32_t handle, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   int32_t index;
   if (passed & 1) {
     if (handle >= 0) {
@@ -143,7 +143,7 @@ void images_free_all() {
 // ---- current images ----------------------------------------------------------------------
 
 void rt_set_dest(int32_t handle) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   int32_t index = resolve_image(handle);
   if (index < 0) return;
   dest_index = index;
@@ -151,33 +151,33 @@ void rt_set_dest(int32_t handle) {
 }
 
 void rt_set_source(int32_t handle) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   int32_t index = resolve_image(handle);
   if (index < 0) return;
   source_index = index;
   image_pointers_refresh();
 }
 
-int32_t rt_dest() { return pending_error ? 0 : -dest_index; }
-int32_t rt_source() { return pending_error ? 0 : -source_index; }
-int32_t rt_display() { return pending_error ? 0 : -display_index; }
+int32_t rt_dest() { return rt_error_pending() ? 0 : -dest_index; }
+int32_t rt_source() { return rt_error_pending() ? 0 : -source_index; }
+int32_t rt_display() { return rt_error_pending() ? 0 : -display_index; }
 
 // ---- queries -----------------------------------------------------------------------------
 
 int32_t rt_image_width(int32_t handle, int32_t passed) {
-  if (pending_error) return 0;
+  if (rt_error_pending()) return 0;
   int32_t index = image_named(handle, passed);
   return index < 0 ? 0 : image_table[index].size_x;
 }
 
 int32_t rt_image_height(int32_t handle, int32_t passed) {
-  if (pending_error) return 0;
+  if (rt_error_pending()) return 0;
   int32_t index = image_named(handle, passed);
   return index < 0 ? 0 : image_table[index].size_y;
 }
 
 int32_t rt_pixel_size(int32_t handle, int32_t passed) {
-  if (pending_error) return 0;
+  if (rt_error_pending()) return 0;
   int32_t index = image_named(handle, passed);
   if (index < 0) return 0;
   int32_t mode = image_table[index].mode;
@@ -185,7 +185,7 @@ int32_t rt_pixel_size(int32_t handle, int32_t passed) {
 }
 
 int32_t rt_font(int32_t handle, int32_t passed) {
-  if (pending_error) return 0;
+  if (rt_error_pending()) return 0;
   int32_t index = image_named(handle, passed);
   return index < 0 ? 0 : image_table[index].font_id;
 }

@@ -153,7 +153,7 @@ void line_draw(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t colour) 
 
 void rt_line(float x1, float y1, float x2, float y2, uint32_t colour, int32_t kind,
              int32_t style, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!graphics_image_check(d)) return;
   if (kind < 0 || kind > 2) {

@@ -284,7 +284,7 @@ void paint_fill_at(int32_t px, int32_t py, uint32_t paint, uint32_t border) {
 void rt_paint(float x, float y, uint32_t paint, uint32_t border, uint32_t background,
               int32_t passed) {
   (void)background;
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!graphics_image_check(d)) return;
   if (passed & 8) {
@@ -302,7 +302,7 @@ void rt_paint(float x, float y, uint32_t paint, uint32_t border, uint32_t backgr
 
 void rt_paint_tile(float x, float y, BasicString *tile, uint32_t border,
                    BasicString *background, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!graphics_image_check(d)) return;
   int32_t limit = d->pixel_bits == 4 ? 256 : 64;

@@ -76,7 +76,7 @@ int32_t palette_image(int32_t handle, bool given, int32_t fallback) {
 }  // namespace
 
 void rt_palette(int32_t attribute, int32_t colour, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!d) {
     rt_error(ERR_INVALID_HANDLE);
@@ -96,7 +96,7 @@ void rt_palette(int32_t attribute, int32_t colour, int32_t passed) {
 }
 
 void rt_palette_using(ArrayDescriptor *array, int32_t element_bits) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!d) {
     rt_error(ERR_INVALID_HANDLE);
@@ -146,7 +146,7 @@ void rt_palette_using(ArrayDescriptor *array, int32_t element_bits) {
 }
 
 uint32_t rt_palette_color(int32_t index, int32_t handle, int32_t passed) {
-  if (pending_error) return 0;
+  if (rt_error_pending()) return 0;
   int32_t image = palette_image(handle, passed & 1, dest_index);
   if (image < 0) return 0;
   const Image &p = image_table[image];
@@ -158,7 +158,7 @@ uint32_t rt_palette_color(int32_t index, int32_t handle, int32_t passed) {
 }
 
 void rt_set_palette_color(int32_t index, uint32_t colour, int32_t handle, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   int32_t image = palette_image(handle, passed & 1, dest_index);
   if (image < 0) return;
   Image &p = image_table[image];
@@ -170,7 +170,7 @@ void rt_set_palette_color(int32_t index, uint32_t colour, int32_t handle, int32_
 }
 
 void rt_copy_palette(int32_t source, int32_t destination, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   int32_t from = palette_image(source, passed & 1, source_index);
   if (from < 0) return;
   int32_t to = palette_image(destination, passed & 2, dest_index);

@@ -65,7 +65,7 @@ void vga_ports_reset() {
 }
 
 void rt_out(int32_t port, int32_t value) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   if (!port_in_range(port)) {
     rt_error(ERR_OVERFLOW);
     return;
@@ -98,7 +98,7 @@ void rt_out(int32_t port, int32_t value) {
 }
 
 int32_t rt_inp(int32_t port) {
-  if (pending_error) return 0;
+  if (rt_error_pending()) return 0;
   if (!port_in_range(port)) {
     rt_error(ERR_OVERFLOW);
     return 0;
@@ -107,7 +107,7 @@ int32_t rt_inp(int32_t port) {
 }
 
 void rt_wait(int32_t port, int32_t and_mask, int32_t xor_mask, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   if (!(passed & 1)) xor_mask = 0;
   auto mask_ok = [](int32_t m) { return m >= -32768 && m <= 65535; };
   if (!port_in_range(port) || !mask_ok(and_mask) || !mask_ok(xor_mask)) {

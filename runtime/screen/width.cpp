@@ -205,7 +205,7 @@ void screen_width(int32_t columns, int32_t rows, int32_t passed) {
 }  // namespace
 
 void rt_width(int32_t device, int32_t columns, int32_t rows, int32_t passed) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   if (device == 2) {
     if (passed != WIDTH_COLUMNS || columns < 1 || columns > 255) {
       rt_error(ERR_ILLEGAL_FUNCTION_CALL);

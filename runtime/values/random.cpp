@@ -2,6 +2,7 @@
 // run unless the program reseeds it.
 #include <cstring>
 
+#include "runtime/errors/errors.h"
 #include "runtime/frame/frame.h"
 #include "runtime/frame/input/input.h"
 #include "runtime/screen/screen.h"
@@ -54,7 +55,7 @@ void rt_randomize(double seed, int32_t mode) {
       int16_t seed_value = 0;
       input_targets[1] = InputTarget{&seed_value, 16};
       rt_input(1, 1);
-      if (pending_error || rt_control.stop_all.load()) return;
+      if (rt_error_pending() || rt_control.stop_all.load()) return;
       rnd_state = static_cast<uint16_t>(seed_value) * 256u + (rnd_state & 255);
       break;
     }

@@ -15,6 +15,7 @@
 #include "runtime/frame/input/input.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ std::vector<KeyCode> operator+(std::vector<KeyCode> a, const std::vector<KeyCode
 class InputEditor : public ::testing::Test {
  protected:
   void SetUp() override {
-    screen_test_startup();
+    runtime_state_reset();
     keyboard_reset();
     keyboard_startup();
     rt_control.stop_all = 0;

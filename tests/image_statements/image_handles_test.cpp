@@ -7,12 +7,13 @@
 #include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace {
 
 class ImageHandles : public ::testing::Test {
  protected:
-  void SetUp() override { screen_test_startup(); }
+  void SetUp() override { runtime_state_reset(); }
   void TearDown() override {
     pending_error = 0;
     image_lock_free = nullptr;

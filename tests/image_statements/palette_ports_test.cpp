@@ -9,13 +9,14 @@
 #include "runtime/frame/frame.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace {
 
 class PaletteTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    screen_test_startup();
+    runtime_state_reset();
     vga_ports_reset();
   }
   void TearDown() override { pending_error = 0; }
@@ -53,7 +54,7 @@ TEST_F(PaletteTest, EntriesWrittenPerMode) {
   };
   for (const PaletteCase &c : cases) {
     SCOPED_TRACE(c.name);
-    screen_test_startup();
+    runtime_state_reset();
     screen(c.mode);
     uint32_t before[256];
     std::memcpy(before, dest_image->palette, sizeof before);

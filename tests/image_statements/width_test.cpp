@@ -5,6 +5,7 @@
 #include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/runtime_fixture.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ constexpr int32_t COLS = 1, ROWS = 2;
 class WidthTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    screen_test_startup();
+    runtime_state_reset();
     printer_width = 80;
   }
   void TearDown() override {
@@ -46,7 +47,7 @@ TEST_F(WidthTest, TextGeometries) {
   };
   for (const TextCase &c : cases) {
     SCOPED_TRACE(c.name);
-    screen_test_startup();
+    runtime_state_reset();
     screen(c.start_mode);
     rt_width(0, c.columns, c.rows, c.passed);
     ASSERT_EQ(pending_error.load(), 0u);
@@ -98,7 +99,7 @@ TEST_F(WidthTest, GraphicsScreensSwitchTheirFont) {
   };
   for (const FontCase &c : cases) {
     SCOPED_TRACE(c.name);
-    screen_test_startup();
+    runtime_state_reset();
     screen(c.mode);
     int32_t index = page_list[0];
     uint16_t w = page(0).size_x, h = page(0).size_y;
@@ -243,7 +244,7 @@ TEST_F(WidthTest, RefusedRequestsRaiseError5AndChangeNothing) {
   };
   for (const RefusedCase &c : cases) {
     SCOPED_TRACE(c.name);
-    screen_test_startup();
+    runtime_state_reset();
     screen(c.mode);
     int32_t index = page_list[0];
     int32_t font = page(0).font_id;

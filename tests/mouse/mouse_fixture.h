@@ -10,11 +10,12 @@
 #include "runtime/frame/frame.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/screen_text.h"
+#include "tests/support/runtime_fixture.h"
 
 class MouseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    screen_test_startup();
+    runtime_state_reset();
     mouse_reset();
     devices_reset();
     mouse_mapping_store(unscaled(640, 400));

@@ -223,7 +223,7 @@ void editor_finish(Editor &e, int32_t end_line) {
 }  // namespace
 
 void rt_input(int32_t count, int32_t end_line) {
-  if (pending_error) return;
+  if (rt_error_pending()) return;
   if (count < 1 || count > INPUT_MAX_TARGETS || !image_handle_valid(dest_index)) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
@@ -253,7 +253,7 @@ void rt_input(int32_t count, int32_t end_line) {
       if (!one) continue;  // no key, or an extended key
       cursor_show(e, false);
     }
-    if (pending_error) break;
+    if (rt_error_pending()) break;
     switch (c) {
       case 13:
         editor_finish(e, end_line);

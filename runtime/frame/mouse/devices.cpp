@@ -178,7 +178,7 @@ void device_mouse_wheel(int32_t wheel, int32_t direction) {
 // ---- program thread -----------------------------------------------------------------------
 
 int32_t rt_devices() {
-  if (mouse_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   if (const int32_t count = device_count.load(std::memory_order_acquire); count != 0)
     return count;
   const bool held = mainloop_hold();
@@ -192,13 +192,13 @@ int32_t rt_devices() {
 }
 
 BasicString *rt_device_name(int32_t n, int32_t passed) {
-  if (mouse_error_pending()) return bstr_from_cstr("");
+  if (rt_error_pending()) return bstr_from_cstr("");
   const InputDevice *d = device_named(n, (passed & 1) != 0);
   return bstr_from_cstr(d != nullptr ? d->name : "");
 }
 
 int32_t rt_device_input(int32_t n, int32_t passed) {
-  if (mouse_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   const int32_t count = device_count.load(std::memory_order_acquire);
   if ((passed & 1) != 0) {
     if (n < 1 || n > count) {
@@ -231,7 +231,7 @@ int32_t rt_device_input(int32_t n, int32_t passed) {
 }
 
 int32_t rt_button(int32_t n, int32_t passed) {
-  if (mouse_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   InputDevice *d = selected_with(n, passed, [](const InputDevice &x) { return x.button_count; });
   if (d == nullptr) return 0;
   if ((passed & 1) == 0) n = 1;
@@ -239,7 +239,7 @@ int32_t rt_button(int32_t n, int32_t passed) {
 }
 
 int32_t rt_button_change(int32_t n, int32_t passed) {
-  if (mouse_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   InputDevice *d = selected_with(n, passed, [](const InputDevice &x) { return x.button_count; });
   if (d == nullptr) return 0;
   if ((passed & 1) == 0) n = 1;
@@ -250,7 +250,7 @@ int32_t rt_button_change(int32_t n, int32_t passed) {
 }
 
 float rt_axis(int32_t n, int32_t passed) {
-  if (mouse_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   InputDevice *d = selected_with(n, passed, [](const InputDevice &x) { return x.axis_count; });
   if (d == nullptr) return 0;
   if ((passed & 1) == 0) n = 1;
@@ -258,7 +258,7 @@ float rt_axis(int32_t n, int32_t passed) {
 }
 
 float rt_wheel(int32_t n, int32_t passed) {
-  if (mouse_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   InputDevice *d = selected_with(n, passed, [](const InputDevice &x) { return x.wheel_count; });
   if (d == nullptr) return 0;
   if ((passed & 1) == 0) n = 1;
@@ -266,19 +266,19 @@ float rt_wheel(int32_t n, int32_t passed) {
 }
 
 int32_t rt_last_button(int32_t n, int32_t passed) {
-  if (mouse_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   const InputDevice *d = device_named(n, (passed & 1) != 0);
   return d != nullptr ? d->button_count : 0;
 }
 
 int32_t rt_last_axis(int32_t n, int32_t passed) {
-  if (mouse_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   const InputDevice *d = device_named(n, (passed & 1) != 0);
   return d != nullptr ? d->axis_count : 0;
 }
 
 int32_t rt_last_wheel(int32_t n, int32_t passed) {
-  if (mouse_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   const InputDevice *d = device_named(n, (passed & 1) != 0);
   return d != nullptr ? d->wheel_count : 0;
 }

@@ -55,25 +55,24 @@ float position(int32_t window_coordinate, bool horizontal) {
 
 }  // namespace
 
-bool mouse_error_pending() { return pending_error.load(std::memory_order_relaxed) != 0; }
 
 int32_t rt_mouse_input() {
-  if (mouse_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   return mouse_queue_advance() ? -1 : 0;
 }
 
 float rt_mouse_x() {
-  if (mouse_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   return position(mouse_current_event().x, true);
 }
 
 float rt_mouse_y() {
-  if (mouse_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   return position(mouse_current_event().y, false);
 }
 
 int32_t rt_mouse_button(int32_t n) {
-  if (mouse_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   if (n < 1) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return 0;
@@ -85,7 +84,7 @@ int32_t rt_mouse_button(int32_t n) {
 
 // Only the wheel bits count: a wheel step while a button is held is still a step.
 int32_t rt_mouse_wheel() {
-  if (mouse_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   const uint32_t wheel = mouse_current_event().buttons & (MOUSE_WHEEL_UP | MOUSE_WHEEL_DOWN);
   if (wheel == MOUSE_WHEEL_UP) return -1;
   if (wheel == MOUSE_WHEEL_DOWN) return 1;
@@ -93,17 +92,17 @@ int32_t rt_mouse_wheel() {
 }
 
 float rt_mouse_movement_x() {
-  if (mouse_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   return float(mouse_current_event().move_x);
 }
 
 float rt_mouse_movement_y() {
-  if (mouse_error_pending()) return 0;
+  if (rt_error_pending()) return 0;
   return float(mouse_current_event().move_y);
 }
 
 void rt_mouse_move(float x, float y) {
-  if (mouse_error_pending()) return;
+  if (rt_error_pending()) return;
   const Image *page = display_image;
   bool inside = false;
   if (page != nullptr) {

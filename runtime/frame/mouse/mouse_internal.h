@@ -1,6 +1,7 @@
 // Internals shared by the mouse's files (queue, callbacks, functions, devices). Other
 // folders use mouse.h (through frame.h) only.
 #pragma once
+#include "runtime/errors/errors.h"
 #include "runtime/frame/mouse/mouse.h"
 
 // Window thread: appends an event (the oldest is lost when the queue is full). The
@@ -11,5 +12,3 @@ MouseEvent mouse_queue_newest();
 // Program thread: moves the read index to the next event, which becomes the current event
 // (mouse_current_event); false when no event is waiting.
 bool mouse_queue_advance();
-// True while a statement must do nothing (an error is pending).
-bool mouse_error_pending();

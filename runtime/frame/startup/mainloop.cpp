@@ -8,6 +8,7 @@
 
 #include "runtime/files/files.h"
 #include "runtime/frame/frame.h"
+#include "runtime/frame/window_backend/window_backend.h"
 #include "runtime/platform/platform.h"
 #include "runtime/print/print.h"
 
@@ -141,7 +142,8 @@ int window_hook(int kind, int a, int b) {
       mouse_raw_motion(a, b);
       return 0;
     case WINDOW_HOOK_FRAME_READY:  // the main loop's tick or the composer's new frame
-      on_window_tick();
+      // Xlib calls this while it reads the event: the tick runs once the event is in.
+      if (rt_control.window_created.load() != 0) backend_run_once_idle(on_window_tick);
       return 0;
     case WINDOW_HOOK_FOCUS:
       if (a != 0)

@@ -52,6 +52,21 @@ void backend_show_window() { glutShowWindow(); }
 void backend_hide_window() { glutHideWindow(); }
 void backend_reshape_window(int width, int height) { glutReshapeWindow(width, height); }
 void backend_post_redisplay() { glutPostRedisplay(); }
+
+namespace {
+void (*idle_once)() = nullptr;
+void on_glut_idle() {
+  glutIdleFunc(nullptr);  // once: an idle function left in place would keep the loop busy
+  void (*fn)() = idle_once;
+  idle_once = nullptr;
+  if (fn) fn();
+}
+}  // namespace
+
+void backend_run_once_idle(void (*fn)()) {
+  idle_once = fn;
+  glutIdleFunc(on_glut_idle);
+}
 int backend_screen_width() { return glutGet(GLUT_SCREEN_WIDTH); }
 int backend_screen_height() { return glutGet(GLUT_SCREEN_HEIGHT); }
 

@@ -19,6 +19,9 @@ void backend_show_window();
 void backend_hide_window();
 void backend_reshape_window(int width, int height);
 void backend_post_redisplay();
+// Runs fn once on the window thread when the event loop has finished the events at hand
+// (safe to ask from inside an event converter, where no window-system call may be made).
+void backend_run_once_idle(void (*fn)());
 int backend_screen_width();
 int backend_screen_height();
 
