@@ -137,7 +137,10 @@ TEST(DesktopClock, TheWindowKeepsGoingWhenTheWallClockSteps) {
   GameRun run;
   ASSERT_TRUE(run.start({std::string("LD_PRELOAD=") + library,
                          std::string("FAKETIME_TIMESTAMP_FILE=") + offset_file,
-                         "FAKETIME_NO_CACHE=1", "FAKETIME_DONT_FAKE_MONOTONIC=1"}))
+                         "FAKETIME_NO_CACHE=1", "FAKETIME_DONT_FAKE_MONOTONIC=1",
+                         // A sanitizer runtime has to come first; the preloaded clock is
+                         // harmless to it.
+                         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"}))
       << run.child.err;
   ScreenCapture s;
   ASSERT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_page(c, INTRO_LINES); },
