@@ -13,23 +13,33 @@ source scripts/lib/xvfb.sh
 xvfb_start /tmp/xvfb-test.log || exit 1
 
 failed=0
-run_build() {  # name, extra cmake arguments...
-  local name=$1; shift
+run_build() {  # name, tests left out (a ctest regular expression, '' for none), cmake arguments...
+  local name=$1 skip=$2; shift 2
+  local filter=()
+  [ -n "$skip" ] && filter=(-E "$skip")
   echo "==== build: $name"
   cmake -S . -B "build/$name" -G Ninja "$@" >/dev/null || { failed=1; return; }
   cmake --build "build/$name" || { failed=1; return; }
   echo "==== test: $name"
-  (cd "build/$name" && ctest --output-on-failure -j2 --timeout 600) || failed=1
+  (cd "build/$name" && ctest --output-on-failure -j2 --timeout 600 "${filter[@]}") || failed=1
 }
+
+# Every suite runs in the normal and the ASan + UBSan builds. ThreadSanitizer runs every
+# suite but the long end-to-end runs of the game that only replay its single-threaded
+# logic under other clocks (the time-outs and the countdown under an accelerated clock, the
+# X server killed twenty times): the game's own plays, the window, keyboard, mouse, timer,
+# file and network suites all run there.
+TSAN_SKIP='^(GameTimeout|GameCountdown|GameDisplayLost)\.'
+
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp"
 # Warnings fail these builds (RT_WERROR); the normal build also compiles the benchmarks so
 # they cannot rot (scripts/bench.sh runs them).
-run_build normal -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRT_WERROR=ON -DRT_BENCH=ON
-run_build asan -DCMAKE_BUILD_TYPE=Debug -DRT_SANITIZE=address -DRT_WERROR=ON
-run_build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRT_SANITIZE=thread -DRT_WERROR=ON
+run_build normal '' -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRT_WERROR=ON -DRT_BENCH=ON
+run_build asan '' -DCMAKE_BUILD_TYPE=Debug -DRT_SANITIZE=address -DRT_WERROR=ON
+run_build tsan "$TSAN_SKIP" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRT_SANITIZE=thread -DRT_WERROR=ON
 
 for step in scripts/ci.d/*.sh; do
   [ -e "$step" ] || continue

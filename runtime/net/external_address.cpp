@@ -79,11 +79,16 @@ std::string reply_body(const std::string &reply, bool *headers_done) {
   return reply.substr(end + skip);
 }
 
+// The query's time limit, also for looking up the service's name (program thread only).
+int64_t query_deadline_ms = 0;
+bool query_given_up() { return net_shutdown_begun() || clock_ms() >= query_deadline_ms; }
+
 // The machine's address as the service reports it, "" when it cannot be found in time.
 std::string query_external_address() {
   int64_t deadline = clock_ms() + NET_ADDRESS_QUERY_MS;
+  query_deadline_ms = deadline;
   uint32_t address = 0;
-  if (!platform_resolve_ipv4(service_host, &address)) return "";
+  if (!platform_resolve_ipv4(service_host, &address, query_given_up)) return "";
   int s = net_connect(address, service_port, deadline);
   if (s < 0) return "";
   std::string request = "GET /ip.php HTTP/1.1\r\nHost: " + service_host +

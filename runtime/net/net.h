@@ -12,8 +12,8 @@
 // ---- opening -----------------------------------------------------------------------------
 // "TCP/IP:port:host" -> a client handle, 0 when the host cannot be found or the connection
 // is refused (also a port outside 0..65535). Error 5 for a malformed text. Waits while the
-// connection is under way, up to the system's own connect time-out or shutdown; looking up
-// a host name (not a dotted address) waits as long as the system's resolver does.
+// connection is under way (a host name being looked up, then the connection), up to the
+// system's own time-outs or shutdown.
 int32_t rt_open_client(BasicString *spec);
 // "TCP/IP:port" -> a host handle listening on every local address, 0 when the port cannot
 // be opened (in use, or outside 0..65535). Port 0 listens on a free port the system picks,
@@ -24,8 +24,8 @@ int32_t rt_open_host(BasicString *spec);
 int32_t rt_open_connection(int32_t host);
 // "TCP/IP:port:address" of a host handle: its port and the machine's address as the
 // external-address service reports it ("127.0.0.1" when it cannot be found). Error 52 and
-// "" for anything but a host handle. Waits up to NET_ADDRESS_QUERY_MS for the service
-// (after looking up its name), less when shutdown begins.
+// "" for anything but a host handle. Waits up to NET_ADDRESS_QUERY_MS for the service,
+// looking up its name included, less when shutdown begins.
 BasicString *rt_connection_address(int32_t host);
 
 // ---- the file statements for negative numbers -----------------------------------------------

@@ -51,7 +51,7 @@ int32_t rt_open_client(BasicString *spec) {
   if (!parse_or_error(spec, 3, &parsed)) return 0;
   if (!parsed.port_valid) return 0;
   uint32_t address = 0;
-  if (!platform_resolve_ipv4(parsed.host, &address)) return 0;
+  if (!platform_resolve_ipv4(parsed.host, &address, net_shutdown_begun)) return 0;
   int s = net_connect(address, parsed.port, -1);
   if (s < 0) return 0;
   return net_stream_create(s, ROLE_CLIENT, parsed.port);

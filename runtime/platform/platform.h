@@ -211,8 +211,15 @@ void platform_set_serial_path(PlatformSerialPath path_of_port);
 // here waits longer than its own time-out; sends never raise a signal when the peer has
 // gone. Addresses are in network byte order.
 // Resolves a host name or dotted address to its first IPv4 address; false when it cannot.
-// A name lookup may wait as long as the system's resolver does.
-bool platform_resolve_ipv4(const std::string &host, uint32_t *address);
+// A name is looked up on a thread of its own while the caller waits in short steps, asking
+// give_up (when given) between them: a resolver that takes long never holds the caller
+// past the moment it gives up.
+bool platform_resolve_ipv4(const std::string &host, uint32_t *address,
+                           bool (*give_up)() = nullptr);
+// Test seam: the name lookup behind platform_resolve_ipv4 (nullptr restores the system's
+// resolver). The shipped program never installs one.
+using PlatformNameLookup = bool (*)(const std::string &host, uint32_t *address);
+void platform_set_name_lookup(PlatformNameLookup lookup);
 // Starts connecting a new socket to address:port. Returns 1 when connected already, 0 when
 // the connection is under way (wait for writability, then ask platform_tcp_connect_result),
 // -1 when it failed (nothing left open). *socket_out receives the socket for 1 and 0.

@@ -4,7 +4,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 1
 build=${FUZZ_BUILD_DIR:-build/fuzz}
-seconds=20
+seconds=${FUZZ_SECONDS:-20}  # longer runs on demand: FUZZ_SECONDS=600 bash scripts/ci.d/fuzz.sh
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DRT_FUZZ=ON -DRT_TESTS=OFF -DRT_SANITIZE=address -DRT_WERROR=ON \

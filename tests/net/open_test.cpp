@@ -6,6 +6,7 @@
 
 #include "runtime/files/files.h"
 #include "runtime/frame/frame.h"
+#include "runtime/platform/platform.h"
 #include "tests/net/net_fixture.h"
 
 namespace {
@@ -165,6 +166,39 @@ TEST_F(NetOpen, HandlesAreNegativeAndAClosedOneIsReused) {
   // The closed and reopened handle works; the other one is untouched.
   net_put(c, "c", 1);
   net_put(b, "b", 1);
+  EXPECT_EQ(error(), 0u);
+}
+
+// A resolver that takes long (an unreachable name server) holds the program only until
+// shutdown begins; a quick one still gives its address. The stand-in takes two seconds.
+bool slow_lookup(const std::string &host, uint32_t *address) {
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  *address = htonl(INADDR_LOOPBACK);
+  return host == "slow.example";
+}
+
+TEST_F(NetOpen, ALookupThatWaitsEndsWhenShutdownBegins) {
+  platform_set_name_lookup(slow_lookup);
+  std::atomic<bool> done{false};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    rt_control.stop_all = 1;
+    while (!done.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  int64_t start = now_ms();
+  int32_t handle = rt_open_client(text("TCP/IP:80:slow.example"));
+  int64_t waited = now_ms() - start;
+  done = true;
+  stopper.join();
+  rt_control.stop_all = 0;
+  EXPECT_EQ(handle, 0);
+  EXPECT_GE(waited, 150);   // it waited for the resolver
+  EXPECT_LT(waited, 1500);  // and left when the shutdown began, before the resolver answered
+  uint32_t address = 0;
+  EXPECT_TRUE(platform_resolve_ipv4("slow.example", &address));  // without give-up: the answer
+  EXPECT_EQ(address, htonl(INADDR_LOOPBACK));
+  platform_set_name_lookup(nullptr);
+  EXPECT_TRUE(platform_resolve_ipv4("localhost", &address));
   EXPECT_EQ(error(), 0u);
 }
 
