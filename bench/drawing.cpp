@@ -101,9 +101,12 @@ void run_circles(benchmark::State &state, uint32_t colour) {
   std::mt19937 random(2);
   std::uniform_real_distribution<double> x(0, 639), y(0, 479);
   std::uniform_int_distribution<int> r(5, 49);
-  struct Circle { double x, y, r; };
+  struct Circle {
+    double x, y, r;
+  };
   std::vector<Circle> circles;
-  for (int i = 0; i < 4096; i++) circles.push_back({x(random), y(random), static_cast<double>(r(random))});
+  for (int i = 0; i < 4096; i++)
+    circles.push_back({x(random), y(random), static_cast<double>(r(random))});
   size_t i = 0;
   for (auto _ : state) {
     const Circle &c = circles[i++ & 4095];
@@ -244,8 +247,10 @@ BENCHMARK(BM_PaintMazePalette)->Unit(benchmark::kMicrosecond);
 // areas are not cleared over the whole screen).
 void BM_PaintTiny(benchmark::State &state) {
   use_palette_page();
-  for (int y = 0; y < 480; y += 4) rt_line(0, static_cast<float>(y), 639, static_cast<float>(y), 15, 0, 0, 1 | 8);
-  for (int x = 0; x < 640; x += 4) rt_line(static_cast<float>(x), 0, static_cast<float>(x), 479, 15, 0, 0, 1 | 8);
+  for (int y = 0; y < 480; y += 4)
+    rt_line(0, static_cast<float>(y), 639, static_cast<float>(y), 15, 0, 0, 1 | 8);
+  for (int x = 0; x < 640; x += 4)
+    rt_line(static_cast<float>(x), 0, static_cast<float>(x), 479, 15, 0, 0, 1 | 8);
   int32_t i = 0;
   for (auto _ : state) {
     int32_t cell = i++ % (160 * 120);
@@ -285,7 +290,8 @@ void BM_PutSprite(benchmark::State &state) {
   use_palette_page();
   int32_t size = static_cast<int32_t>(state.range(0));
   for (int y = 0; y < size; y++)
-    for (int x = 0; x < size; x++) image_pixel_put(dest_image, x, y, static_cast<uint32_t>((x ^ y) & 15));
+    for (int x = 0; x < size; x++)
+      image_pixel_put(dest_image, x, y, static_cast<uint32_t>((x ^ y) & 15));
   ArrayDescriptor *a = rt_dim(0, 4 * size * size, 2, 0, 0);
   rt_get_image(0, 0, static_cast<float>(size - 1), static_cast<float>(size - 1), a, 0, 0, 0);
   int32_t i = 0;
@@ -317,7 +323,8 @@ void copy_bench(benchmark::State &state, int32_t source_mode, int32_t destinatio
   for (int y = 0; y < 480; y++)
     for (int x = 0; x < 640; x++)
       image_pixel_put(&image_table[source], x, y,
-                      source_mode == 32 ? 0x80000000u | static_cast<uint32_t>(x * y) : static_cast<uint32_t>((x + y) & 255));
+                      source_mode == 32 ? 0x80000000u | static_cast<uint32_t>(x * y)
+                                        : static_cast<uint32_t>((x + y) & 255));
   image_table[destination].blend_off = blending ? 0 : 1;
   for (auto _ : state) {
     rt_image_copy_rect(0, 0, 0, 0, -source, -destination, 0, 0, 0, 0, 8 | 32);

@@ -74,8 +74,8 @@ void BM_PcopyScreen12(benchmark::State &state) {
     rt_pcopy(1, 0);
   }
   state.SetBytesProcessed(state.iterations() * 2 * 640 * 480);
-  state.counters["pcopy/s"] = benchmark::Counter(static_cast<double>(state.iterations() * 2),
-                                                 benchmark::Counter::kIsRate);
+  state.counters["pcopy/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * 2), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PcopyScreen12);
 

@@ -71,8 +71,10 @@ int main(int argc, char **argv) {
   } reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   if (runtime_ns > 0 && std_ns > 0)
-    std::printf("runtime_per_std ratio: %.2f (CPU time: runtime %.1f ns, std::string %.1f ns per normalisation)\n",
-                runtime_ns / std_ns, runtime_ns, std_ns);
+    std::printf(
+        "runtime_per_std ratio: %.2f (CPU time: runtime %.1f ns, std::string %.1f ns per "
+        "normalisation)\n",
+        runtime_ns / std_ns, runtime_ns, std_ns);
   benchmark::Shutdown();
   return 0;
 }

@@ -84,7 +84,8 @@ int main(int argc, char **argv) {
     auto in_place = reporter.times.find(std::string("std_string_append_in_place/") + n);
     if (ours == reporter.times.end() || theirs == reporter.times.end()) continue;
     std::printf("  %5s appends: %.2f", n, ours->second / theirs->second);
-    if (in_place != reporter.times.end()) std::printf("   (vs s += piece: %.2f)", ours->second / in_place->second);
+    if (in_place != reporter.times.end())
+      std::printf("   (vs s += piece: %.2f)", ours->second / in_place->second);
     std::printf("\n");
   }
   benchmark::Shutdown();

@@ -43,7 +43,10 @@ void BM_Limiter30For10Seconds(benchmark::State &state) {
     state.counters["worst_offset_ms"] = worst_offset;
   }
 }
-BENCHMARK(BM_Limiter30For10Seconds)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_Limiter30For10Seconds)
+    ->Arg(10)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 }  // namespace

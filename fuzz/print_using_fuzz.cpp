@@ -57,11 +57,9 @@ UsingResult pure(const std::string &format, int32_t start, const FuzzValue &v, s
     case INT64: built = using_number_int64(v.i, &number); break;
     case UINT64: built = using_number_uint64(v.u, &number); break;
     case TEXT:
-      return using_format(f, n, start, nullptr,
-                          reinterpret_cast<const uint8_t *>(v.text.data()),
+      return using_format(f, n, start, nullptr, reinterpret_cast<const uint8_t *>(v.text.data()),
                           static_cast<int32_t>(v.text.size()), out);
-    default:
-      return using_format(f, n, start, nullptr, nullptr, 0, out);
+    default: return using_format(f, n, start, nullptr, nullptr, 0, out);
   }
   if (built != 0) {
     if (built != ERR_ILLEGAL_FUNCTION_CALL) abort();

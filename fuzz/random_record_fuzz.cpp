@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       pending_error.store(0);
       // A header that cannot be right puts the position back at the record's start.
       if (len > 1 && rt_seek_pos(1) != r) abort();
-      if (before != std::string(reinterpret_cast<const char *>(s->data), size_t(s->length))) abort();
+      if (before != std::string(reinterpret_cast<const char *>(s->data), size_t(s->length)))
+        abort();
     }
   }
   bstr_free(s);

@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     model.clear();
     if (!model.check(&why, true)) report("after freeing everything", "clear", why);
   }
-  if (string_heap.fill != 0 || bstr_temp_mark() != 1) report("at the end", "clear", "strings left behind");
+  if (string_heap.fill != 0 || bstr_temp_mark() != 1)
+    report("at the end", "clear", "strings left behind");
   return 0;
 }

@@ -49,23 +49,23 @@ inline int32_t truth(bool b) { return b ? -1 : 0; }
 
 // STATEMENT(line, "BASIC text", calls...): one statement with its epilogue. `routine_mark`
 // is the temporary-list mark of the routine the statement stands in.
-#define STATEMENT(line, basic, ...)               \
-  do {                                            \
-    __VA_ARGS__;                                  \
-    bstr_free_temporaries(routine_mark, 0);       \
+#define STATEMENT(line, basic, ...)         \
+  do {                                      \
+    __VA_ARGS__;                            \
+    bstr_free_temporaries(routine_mark, 0); \
   } while (statement_end(line))
 
 // IF_TAKEN(line, "BASIC text", condition): the condition of an IF, its temporaries freed
 // with the comparison result. The THEN branch is taken when it is true or an error is
 // pending; the IF's own check runs at the start of the THEN branch, and a repeat there
 // evaluates the condition again. The ELSE branch has no check of its own.
-#define IF_TAKEN(line, basic, condition)                                        \
-  ([&]() -> bool {                                                              \
-    for (;;) {                                                                  \
+#define IF_TAKEN(line, basic, condition)                                          \
+  ([&]() -> bool {                                                                \
+    for (;;) {                                                                    \
       int32_t value_ = bstr_free_temporaries(routine_mark, (condition) ? -1 : 0); \
-      if (value_ == 0 && !rt_error_pending()) return false;                     \
-      if (!statement_end(line)) return true;                                    \
-    }                                                                           \
+      if (value_ == 0 && !rt_error_pending()) return false;                       \
+      if (!statement_end(line)) return true;                                      \
+    }                                                                             \
   }())
 
 // The head of a DO loop: the DO line's check on every pass.
@@ -83,19 +83,19 @@ inline int32_t truth(bool b) { return b ? -1 : 0; }
 //   DO: LOOP UNTIL INKEY$ = ""
 // A key wait waits for a key and drops it:
 //   DO: LOOP UNTIL INKEY$ <> ""
-#define DISCARD_LOOP(line)                                                      \
-  do {                                                                          \
-    do DO_HEAD(line, "DO");                                                     \
-    while (LOOP_AGAIN(line, "LOOP UNTIL INKEY$ = \"\"",                         \
-                      bstr_equal(rt_inkey(), blank_string)));                   \
-    LOOP_END(line, "LOOP UNTIL INKEY$ = \"\"");                                 \
+#define DISCARD_LOOP(line)                                    \
+  do {                                                        \
+    do DO_HEAD(line, "DO");                                   \
+    while (LOOP_AGAIN(line, "LOOP UNTIL INKEY$ = \"\"",       \
+                      bstr_equal(rt_inkey(), blank_string))); \
+    LOOP_END(line, "LOOP UNTIL INKEY$ = \"\"");               \
   } while (0)
-#define KEY_WAIT(line)                                                          \
-  do {                                                                          \
-    do DO_HEAD(line, "DO");                                                     \
-    while (LOOP_AGAIN(line, "LOOP UNTIL INKEY$ <> \"\"",                        \
-                      bstr_not_equal(rt_inkey(), blank_string)));               \
-    LOOP_END(line, "LOOP UNTIL INKEY$ <> \"\"");                                \
+#define KEY_WAIT(line)                                            \
+  do {                                                            \
+    do DO_HEAD(line, "DO");                                       \
+    while (LOOP_AGAIN(line, "LOOP UNTIL INKEY$ <> \"\"",          \
+                      bstr_not_equal(rt_inkey(), blank_string))); \
+    LOOP_END(line, "LOOP UNTIL INKEY$ <> \"\"");                  \
   } while (0)
 
 // PRINT items. A string item first asks for a new line when it does not fit in the rest

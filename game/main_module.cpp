@@ -148,6 +148,7 @@ void game_main_module() {
   // ---- describe_room: the room-text subroutine of the current room --------------------
 describe_room:
   label_line(72);  // describe_room:
+// clang-format off
 #define ROOM_GOSUB(line, n, p)                                                  \
   if (IF_TAKEN(line, "IF room = " #n " THEN", room_is(n))) {                    \
   gosub_##p:                                                                    \
@@ -171,6 +172,7 @@ describe_room:
   ROOM_GOSUB(83, 11, 13)
   ROOM_GOSUB(84, 12, 14)  // 84 IF room = 12 THEN GOSUB room_12
 #undef ROOM_GOSUB
+  // clang-format on
   STATEMENT(85, "RETURN", if ((point = rt_return(HIGHEST_RETURN_POINT))) goto resume);
 
   // ---- handle_command: prompt, command line, the command tests ----------------------
@@ -216,7 +218,7 @@ handle_command:
     STATEMENT(108, "PRINT \"PRESS ANY KEY...\"", print_line(LIT("PRESS ANY KEY...")));
     STATEMENT(108, "SLEEP", rt_sleep(0, 0));
     DISCARD_LOOP(109);  // 109 DO: LOOP UNTIL INKEY$ = ""
-    KEY_WAIT(110);      // 110 DO: LOOP UNTIL INKEY$ <> ""
+    KEY_WAIT(110);  // 110 DO: LOOP UNTIL INKEY$ <> ""
   }  // 111 END IF
 
   // The inventory screen.

@@ -11,13 +11,13 @@ extern RoutineFrame main_frame;
 
 // The main program's variables, cells in variable storage made before the first statement.
 struct MainVariables {
-  float *room;           // 1 to 12
-  float *has_pen;        // 1 while the player carries the pen
-  float *has_coffee;     // 1 while the player carries the hot coffee
+  float *room;  // 1 to 12
+  float *has_pen;  // 1 while the player carries the pen
+  float *has_coffee;  // 1 while the player carries the hot coffee
   float *limit_minutes;
   float *limit_seconds;
-  float *time_limit;     // seconds; shared with read_command
-  double *deadline;      // TIMER value when time runs out; shared with read_command
+  float *time_limit;  // seconds; shared with read_command
+  double *deadline;  // TIMER value when time runs out; shared with read_command
   ArrayDescriptor *exits;  // exits(1 TO 12) AS STRING
   BasicString *command;  // the last command line, upper-cased and trimmed
 };

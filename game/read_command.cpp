@@ -27,7 +27,7 @@ BasicString *read_command() {
   long double &remaining = *new_cell<long double>();
   BasicString *typed = bstr_new(0, 0);
   BasicString *scratch = bstr_new(0, 0);  // INKEY$ results that are thrown away
-  BasicString *result = bstr_new(0, 0);   // the function's value
+  BasicString *result = bstr_new(0, 0);  // the function's value
   double &deadline = *main_vars.deadline;
   const float &time_limit = *main_vars.time_limit;
 

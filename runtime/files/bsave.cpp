@@ -48,10 +48,10 @@ void rt_bsave(BasicString *name, int64_t offset, int64_t length) {
     rt_error(ERR_BAD_FILE_NAME);
     return;
   }
-  uint8_t header[HEADER_SIZE] = {BSAVE_MARK,
-                                 uint8_t(current_segment), uint8_t(current_segment >> 8),
-                                 uint8_t(offset16), uint8_t(offset16 >> 8),
-                                 uint8_t(count), uint8_t(count >> 8)};
+  uint8_t header[HEADER_SIZE] = {
+      BSAVE_MARK,         uint8_t(current_segment), uint8_t(current_segment >> 8),
+      uint8_t(offset16),  uint8_t(offset16 >> 8),   uint8_t(count),
+      uint8_t(count >> 8)};
   FileRecord *f = file_record(index);
   int code = file_write_low(f, -1, header, HEADER_SIZE);
   if (code == FILE_OK) code = file_write_low(f, -1, real_memory + address, count);
@@ -87,16 +87,18 @@ void rt_bload(BasicString *name, int64_t offset, int32_t offset_passed) {
       int64_t rest = file_size_low(f) - HEADER_SIZE;
       count = rest > 65535 ? rest : 0;
     }
-    address = (offset_passed & 1) ? int64_t(current_segment) * 16 + offset
-                                  : segment * 16 + stored_offset;
+    address =
+        (offset_passed & 1) ? int64_t(current_segment) * 16 + offset : segment * 16 + stored_offset;
     // Checked before anything is read: a range past the memory is refused whole.
     if (!memory_range_ok(address, count)) {
       error = ERR_ILLEGAL_FUNCTION_CALL;
     } else {
       bytes.resize(size_t(count));
       code = file_read_low(f, -1, bytes.data(), count);
-      if (code == FILE_END || (code == FILE_OK && f->last_read != count)) error = ERR_BAD_FILE_MODE;
-      else if (code != FILE_OK) error = ERR_PATH_FILE_ACCESS;
+      if (code == FILE_END || (code == FILE_OK && f->last_read != count))
+        error = ERR_BAD_FILE_MODE;
+      else if (code != FILE_OK)
+        error = ERR_PATH_FILE_ACCESS;
     }
   }
   file_close_low(index);

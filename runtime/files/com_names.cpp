@@ -111,7 +111,8 @@ int com_name_parse(const uint8_t *name, size_t length, ComSettings *settings) {
       while (end < rest.size() && rest[end] != ',') end++;
       Field f{text + start, end - start};
       for (size_t k = 0; k < f.length; k++)
-        if (!is_digit(f.text[k]) && !is_letter(f.text[k]) && !(field_index == 3 && f.text[k] == '.'))
+        if (!is_digit(f.text[k]) && !is_letter(f.text[k]) &&
+            !(field_index == 3 && f.text[k] == '.'))
           return FILE_BAD_COM_NAME;
       if (f.length > 0) {
         switch (field_index) {
@@ -122,9 +123,12 @@ int com_name_parse(const uint8_t *name, size_t length, ComSettings *settings) {
             break;
           }
           case 1:
-            if (f.length == 1 && std::strchr("NEOSM", f.text[0]) != nullptr) s.parity = f.text[0];
-            else if (word_is(f, "PE")) s.parity = 'P';
-            else return FILE_BAD_COM_NAME;
+            if (f.length == 1 && std::strchr("NEOSM", f.text[0]) != nullptr)
+              s.parity = f.text[0];
+            else if (word_is(f, "PE"))
+              s.parity = 'P';
+            else
+              return FILE_BAD_COM_NAME;
             break;
           case 2: {
             int64_t bits = parse_number(f.text, f.length);
@@ -133,10 +137,14 @@ int com_name_parse(const uint8_t *name, size_t length, ComSettings *settings) {
             break;
           }
           case 3:
-            if (word_is(f, "1")) s.stop_bits = 10;
-            else if (word_is(f, "1.5")) s.stop_bits = 15;
-            else if (word_is(f, "2")) s.stop_bits = 20;
-            else return FILE_BAD_COM_NAME;
+            if (word_is(f, "1"))
+              s.stop_bits = 10;
+            else if (word_is(f, "1.5"))
+              s.stop_bits = 15;
+            else if (word_is(f, "2"))
+              s.stop_bits = 20;
+            else
+              return FILE_BAD_COM_NAME;
             stop_given = true;
             break;
           default:
@@ -152,7 +160,7 @@ int com_name_parse(const uint8_t *name, size_t length, ComSettings *settings) {
   if (!stop_given) s.stop_bits = s.baud <= 110 ? (s.data_bits == 5 ? 15 : 20) : 10;
   if (!(seen & (1u << 7))) {
     int64_t op = int64_t(s.cd_ms) * 10 > int64_t(s.ds_ms) * 10 ? int64_t(s.cd_ms) * 10
-                                                                : int64_t(s.ds_ms) * 10;
+                                                               : int64_t(s.ds_ms) * 10;
     s.op_ms = int32_t(op > OPTION_MAX ? OPTION_MAX : op);
   }
   *settings = s;

@@ -99,8 +99,8 @@ void rt_field(BasicString *s, int64_t width) {
     return;
   }
   drop_binding(s);
-  s->field_binding = new FieldBinding{field_statement.file_number, f->serial, width,
-                                      field_statement.offset};
+  s->field_binding =
+      new FieldBinding{field_statement.file_number, f->serial, width, field_statement.offset};
   f->field_strings.push_back(s);
   field_statement.offset += width;
   field_refresh(f);

@@ -14,7 +14,7 @@ PlatformOpen open_request(const FileRecord *f, int kind) {
   how.write = f->can_write;
   how.deny_read = f->deny_read;
   how.deny_write = f->deny_write;
-  how.kind = kind == CREATE_NEVER ? PLATFORM_OPEN_EXISTING
+  how.kind = kind == CREATE_NEVER   ? PLATFORM_OPEN_EXISTING
              : kind == CREATE_EMPTY ? PLATFORM_OPEN_TRUNCATE
                                     : PLATFORM_OPEN_ALWAYS;
   return how;

@@ -31,8 +31,8 @@ int32_t file_host_name(const BasicString *name, std::string *host) {
   return 0;
 }
 
-void rt_open(BasicString *name, int32_t mode, int32_t access, int32_t lock, int32_t n,
-             int64_t len, int32_t len_passed) {
+void rt_open(BasicString *name, int32_t mode, int32_t access, int32_t lock, int32_t n, int64_t len,
+             int32_t len_passed) {
   if (rt_error_pending()) return;
   if (mode == 0) mode = OPEN_RANDOM;
   if (mode < OPEN_RANDOM || mode > OPEN_APPEND) {
@@ -45,7 +45,8 @@ void rt_open(BasicString *name, int32_t mode, int32_t access, int32_t lock, int3
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
   }
-  if (access < OPEN_ACCESS_NONE || access > OPEN_ACCESS_WRITE || lock < OPEN_LOCK_NONE || lock > OPEN_LOCK_WRITE) {
+  if (access < OPEN_ACCESS_NONE || access > OPEN_ACCESS_WRITE || lock < OPEN_LOCK_NONE ||
+      lock > OPEN_LOCK_WRITE) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
   }
@@ -59,16 +60,31 @@ void rt_open(BasicString *name, int32_t mode, int32_t access, int32_t lock, int3
   }
   int rights, kind;
   switch (mode) {
-    case OPEN_INPUT: rights = 1; kind = CREATE_NEVER; break;
-    case OPEN_OUTPUT: rights = 2; kind = CREATE_EMPTY; break;
-    case OPEN_APPEND: rights = 2; kind = CREATE_ALWAYS; break;
-    default: rights = 3; kind = CREATE_FALLBACK; break;
+    case OPEN_INPUT:
+      rights = 1;
+      kind = CREATE_NEVER;
+      break;
+    case OPEN_OUTPUT:
+      rights = 2;
+      kind = CREATE_EMPTY;
+      break;
+    case OPEN_APPEND:
+      rights = 2;
+      kind = CREATE_ALWAYS;
+      break;
+    default:
+      rights = 3;
+      kind = CREATE_FALLBACK;
+      break;
   }
   if (access != OPEN_ACCESS_NONE) {
     rights = access == OPEN_ACCESS_READ_WRITE ? 3 : access == OPEN_ACCESS_READ ? 1 : 2;
     if (kind == CREATE_FALLBACK) kind = CREATE_ALWAYS;
   }
-  int deny = lock == OPEN_LOCK_READ_WRITE ? 3 : lock == OPEN_LOCK_READ ? 1 : lock == OPEN_LOCK_WRITE ? 2 : 0;
+  int deny = lock == OPEN_LOCK_READ_WRITE ? 3
+             : lock == OPEN_LOCK_READ     ? 1
+             : lock == OPEN_LOCK_WRITE    ? 2
+                                          : 0;
 
   std::string host;
   if (int32_t bad = file_host_name(name, &host)) {

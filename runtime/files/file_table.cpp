@@ -72,12 +72,10 @@ FileRecord *file_for_number(int32_t n) {
   return f;
 }
 
-
 bool file_raise(int code) {
   switch (code) {
     case FILE_OK:
-    case FILE_END:
-      return false;
+    case FILE_END: return false;
     case FILE_NO_RECORD: rt_error(ERR_INVALID_HANDLE); break;
     case FILE_WRONG_DIRECTION: rt_error(ERR_BAD_FILE_MODE); break;
     case FILE_NEGATIVE: rt_error(ERR_ILLEGAL_FUNCTION_CALL); break;

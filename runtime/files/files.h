@@ -39,7 +39,12 @@ enum OpenMode : int32_t {
   OPEN_OUTPUT = 4,
   OPEN_APPEND = 5,
 };
-enum OpenAccess : int32_t { OPEN_ACCESS_NONE = 0, OPEN_ACCESS_READ_WRITE = 1, OPEN_ACCESS_READ = 2, OPEN_ACCESS_WRITE = 3 };
+enum OpenAccess : int32_t {
+  OPEN_ACCESS_NONE = 0,
+  OPEN_ACCESS_READ_WRITE = 1,
+  OPEN_ACCESS_READ = 2,
+  OPEN_ACCESS_WRITE = 3
+};
 enum OpenLock : int32_t {
   OPEN_LOCK_NONE = 0,
   OPEN_LOCK_SHARED = 1,
@@ -48,8 +53,8 @@ enum OpenLock : int32_t {
   OPEN_LOCK_WRITE = 4,
 };
 // OPEN name FOR mode [ACCESS a] [lock] AS #n [LEN = l]
-void rt_open(BasicString *name, int32_t mode, int32_t access, int32_t lock, int32_t n,
-             int64_t len, int32_t len_passed);
+void rt_open(BasicString *name, int32_t mode, int32_t access, int32_t lock, int32_t n, int64_t len,
+             int32_t len_passed);
 // OPEN mode$, #n, name [, l]
 void rt_open_legacy(BasicString *mode, int32_t n, BasicString *name, int64_t len,
                     int32_t len_passed);
@@ -65,17 +70,17 @@ void rt_line_input_file(int32_t n, BasicString *target);
 void rt_input_file_string(int32_t n, BasicString *target);
 // INPUT #n, x: target points at a variable of the given type; unchanged on an error.
 enum NumberTarget : int32_t {
-  NUMBER_BYTE = 1,      // signed 8-bit
+  NUMBER_BYTE = 1,  // signed 8-bit
   NUMBER_UBYTE,
-  NUMBER_INTEGER,       // 16-bit
+  NUMBER_INTEGER,  // 16-bit
   NUMBER_UINTEGER,
-  NUMBER_LONG,          // 32-bit
+  NUMBER_LONG,  // 32-bit
   NUMBER_ULONG,
   NUMBER_INTEGER64,
   NUMBER_UINTEGER64,
   NUMBER_SINGLE,
   NUMBER_DOUBLE,
-  NUMBER_FLOAT,         // long double
+  NUMBER_FLOAT,  // long double
 };
 void rt_input_file_number(int32_t n, void *target, int32_t type);
 // INPUT$(count [, #n])

@@ -44,9 +44,9 @@ enum FileCreation : int {
 struct ComSettings {
   int32_t port;
   int32_t baud;
-  uint8_t parity;       // 'N', 'E', 'O', 'S', 'M', or 'P' for PE
+  uint8_t parity;  // 'N', 'E', 'O', 'S', 'M', or 'P' for PE
   uint8_t data_bits;
-  uint8_t stop_bits;    // 10, 15, 20
+  uint8_t stop_bits;  // 10, 15, 20
   uint8_t ascii_mode, line_feed, rts_off;
   int32_t cd_ms, cs_ms, ds_ms, op_ms;
 };
@@ -67,11 +67,11 @@ struct FileRecord {
   int32_t file_number;
   uint8_t mode;
   int64_t record_length;
-  uint8_t *record_buffer;   // RANDOM only, record_length bytes
+  uint8_t *record_buffer;  // RANDOM only, record_length bytes
   std::vector<BasicString *> field_strings;
   int64_t column;
-  ComSettings com;          // com.port 0 for an ordinary file
-  int64_t last_read;        // bytes the last read delivered
+  ComSettings com;    // com.port 0 for an ordinary file
+  int64_t last_read;  // bytes the last read delivered
   // Host side.
   int fd;
   bool seekable;
@@ -154,9 +154,9 @@ void file_assign_bytes(BasicString *target, const uint8_t *bytes, size_t length)
 
 // ---- the number reader (number_reader.cpp) --------------------------------------------------
 struct NumberField {
-  bool integer;      // read from &H or &O: bits holds the 64-bit value
+  bool integer;  // read from &H or &O: bits holds the 64-bit value
   uint64_t bits;
-  double value;      // decimal numbers
+  double value;  // decimal numbers
 };
 // Reads one INPUT # number field with its separator. Returns 0, ERR_INPUT_PAST_END,
 // ERR_OVERFLOW or the BASIC error of a read failure.

@@ -5,7 +5,8 @@
 namespace {
 
 // The byte range of the statement's bounds; false with the error raised.
-bool lock_range(FileRecord *f, int64_t a, int64_t b, int32_t passed, int64_t *first, int64_t *last) {
+bool lock_range(FileRecord *f, int64_t a, int64_t b, int32_t passed, int64_t *first,
+                int64_t *last) {
   bool whole = f->mode != MODE_RANDOM && f->mode != MODE_BINARY;
   if (whole || !(passed & 3)) {
     *first = 0;
@@ -53,7 +54,9 @@ void lock_statement(int32_t n, int64_t a, int64_t b, int32_t passed, bool lock) 
 
 }  // namespace
 
-void rt_lock(int32_t n, int64_t a, int64_t b, int32_t passed) { lock_statement(n, a, b, passed, true); }
+void rt_lock(int32_t n, int64_t a, int64_t b, int32_t passed) {
+  lock_statement(n, a, b, passed, true);
+}
 
 void rt_unlock(int32_t n, int64_t a, int64_t b, int32_t passed) {
   lock_statement(n, a, b, passed, false);

@@ -61,9 +61,12 @@ int skip_separator(Reader &r, int c) {
 
 int digit_value(int c, int base) {
   int v = -1;
-  if (c >= '0' && c <= '9') v = c - '0';
-  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    v = c - '0';
+  else if (c >= 'a' && c <= 'f')
+    v = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'F')
+    v = c - 'A' + 10;
   return v >= 0 && v < base ? v : -1;
 }
 
@@ -92,7 +95,7 @@ int read_based(Reader &r, int c, int base, NumberField *field, bool *overflow) {
 int read_decimal(Reader &r, int c, NumberField *field, bool *overflow) {
   char digits[MAX_DIGITS];
   int kept = 0;
-  int64_t point = 0;        // significant digits before the point (negative: zeros after it)
+  int64_t point = 0;  // significant digits before the point (negative: zeros after it)
   bool any_significant = false, after_point = false;
   for (; c >= 0; c = r.next()) {
     if (c == '.' && !after_point) {
@@ -174,8 +177,10 @@ int32_t number_field_read(const ByteSource &source, NumberField *field) {
   bool overflow = false;
   if (c == '&') {
     c = r.next();
-    if (c == 'H' || c == 'h') c = read_based(r, r.next(), 16, field, &overflow);
-    else if (c == 'O' || c == 'o') c = read_based(r, r.next(), 8, field, &overflow);
+    if (c == 'H' || c == 'h')
+      c = read_based(r, r.next(), 16, field, &overflow);
+    else if (c == 'O' || c == 'o')
+      c = read_based(r, r.next(), 8, field, &overflow);
     if (negative) field->bits = uint64_t(0) - field->bits;
   } else {
     c = read_decimal(r, c, field, &overflow);
@@ -243,13 +248,8 @@ int32_t number_field_store(const NumberField &field, int32_t type, void *target)
       if (uv > UINT32_MAX) return ERR_OVERFLOW;
       *static_cast<uint32_t *>(target) = uint32_t(uv);
       return 0;
-    case NUMBER_INTEGER64:
-      *static_cast<int64_t *>(target) = sv;
-      return 0;
-    case NUMBER_UINTEGER64:
-      *static_cast<uint64_t *>(target) = uv;
-      return 0;
-    default:
-      return ERR_ILLEGAL_FUNCTION_CALL;
+    case NUMBER_INTEGER64: *static_cast<int64_t *>(target) = sv; return 0;
+    case NUMBER_UINTEGER64: *static_cast<uint64_t *>(target) = uv; return 0;
+    default: return ERR_ILLEGAL_FUNCTION_CALL;
   }
 }

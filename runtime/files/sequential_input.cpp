@@ -54,7 +54,8 @@ const uint8_t *line_stop(const uint8_t *from, const uint8_t *to) {
     const uint8_t *end = to - from > WINDOW ? from + WINDOW : to;
     const uint8_t *stop = end;
     for (int byte : {10, 13, 26})
-      if (auto *p = static_cast<const uint8_t *>(std::memchr(from, byte, size_t(stop - from)))) stop = p;
+      if (auto *p = static_cast<const uint8_t *>(std::memchr(from, byte, size_t(stop - from))))
+        stop = p;
     if (stop < end) return stop;
     from = end;
   }

@@ -64,7 +64,8 @@ std::string first_address(const std::string &text, bool complete) {
 // all arrived.
 std::string reply_body(const std::string &reply, bool *headers_done) {
   *headers_done = true;
-  if (reply.compare(0, 5, "HTTP/") != 0 && std::string("HTTP/").compare(0, reply.size(), reply) != 0)
+  if (reply.compare(0, 5, "HTTP/") != 0 &&
+      std::string("HTTP/").compare(0, reply.size(), reply) != 0)
     return reply;
   size_t end = reply.find("\r\n\r\n");
   size_t skip = 4;
@@ -91,14 +92,16 @@ std::string query_external_address() {
   if (!platform_resolve_ipv4(service_host, &address, query_given_up)) return "";
   int s = net_connect(address, service_port, deadline);
   if (s < 0) return "";
-  std::string request = "GET /ip.php HTTP/1.1\r\nHost: " + service_host +
-                        "\r\nConnection: close\r\n\r\n";
+  std::string request =
+      "GET /ip.php HTTP/1.1\r\nHost: " + service_host + "\r\nConnection: close\r\n\r\n";
   size_t sent = 0;
   while (sent < request.size() && clock_ms() < deadline && !net_shutdown_begun()) {
     int64_t n = platform_socket_send(s, request.data() + sent, int64_t(request.size() - sent));
     if (n == SOCKET_FAILED) break;
-    if (n > 0) sent += size_t(n);
-    else platform_socket_wait(s, SOCKET_WAIT_WRITE, WAIT_STEP_MS);
+    if (n > 0)
+      sent += size_t(n);
+    else
+      platform_socket_wait(s, SOCKET_WAIT_WRITE, WAIT_STEP_MS);
   }
   std::string reply, found;
   bool closed = sent < request.size();

@@ -92,8 +92,10 @@ void net_stream_release(int32_t handle) {
 bool net_parse_spec(const uint8_t *text, int32_t length, ConnectionSpec *out) {
   std::vector<std::string> parts(1);
   for (int32_t i = 0; i < length; i++) {
-    if (text[i] == ':') parts.emplace_back();
-    else parts.back().push_back(char(text[i]));
+    if (text[i] == ':')
+      parts.emplace_back();
+    else
+      parts.back().push_back(char(text[i]));
   }
   *out = ConnectionSpec{};
   out->parts = int32_t(parts.size());

@@ -17,20 +17,20 @@ struct HandleEntry {
 };
 
 struct StreamRecord {
-  uint8_t *buffer;    // received bytes not yet read lie at buffer[start, start + length)
+  uint8_t *buffer;  // received bytes not yet read lie at buffer[start, start + length)
   int64_t start;
   int64_t length;
-  int64_t capacity;   // 0 until the first receive
-  uint8_t short_read; // the last fixed-size GET found too few bytes
-  uint8_t transport;  // PROTOCOL_TCP_IP
+  int64_t capacity;    // 0 until the first receive
+  uint8_t short_read;  // the last fixed-size GET found too few bytes
+  uint8_t transport;   // PROTOCOL_TCP_IP
   int32_t socket_record;
 };
 
 struct SocketRecord {
-  uint8_t protocol;   // PROTOCOL_TCP_IP
-  uint8_t role;       // SocketRole
+  uint8_t protocol;  // PROTOCOL_TCP_IP
+  uint8_t role;      // SocketRole
   int os_socket;
-  uint16_t port;      // for a host, the port it listens on
+  uint16_t port;  // for a host, the port it listens on
 };
 
 struct NetTables {
@@ -53,10 +53,10 @@ void net_stream_release(int32_t handle);
 
 // A parsed "TCP/IP:port[:host]" text.
 struct ConnectionSpec {
-  int32_t parts;       // number of ':'-separated parts
-  bool port_valid;     // the port lies in 0..65535
+  int32_t parts;    // number of ':'-separated parts
+  bool port_valid;  // the port lies in 0..65535
   uint16_t port;
-  std::string host;    // the third part, when there is one
+  std::string host;  // the third part, when there is one
 };
 // Splits and checks the text: false for a malformed one (fewer than 2 parts or a first part
 // other than TCP/IP in any letter case). The part count is for the caller to check.

@@ -10,7 +10,6 @@ namespace {
 // Longest single sleep of a wait, so shutdown is seen quickly.
 constexpr int WAIT_STEP_MS = 9;
 
-
 // The parsed text of spec, or error 5 when it is malformed or has another part count.
 bool parse_or_error(BasicString *spec, int32_t parts, ConnectionSpec *out) {
   bool ok = spec != nullptr && net_parse_spec(spec->data, spec->length, out);

@@ -14,7 +14,6 @@ constexpr int64_t FIRST_CAPACITY = 1024;
 // From this size on, a GET whose bytes have all arrived skips the buffer.
 constexpr int64_t DIRECT_GET_MIN = 4096;
 
-
 // The stream behind handle, or error 52 and null.
 StreamRecord *stream_or_error(int32_t handle) {
   StreamRecord *stream = net_stream_of(handle);

@@ -34,39 +34,31 @@ int classify_open_errno(int e, const std::string &path) {
     }
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return PLATFORM_PATH_NOT_FOUND;
+    case ELOOP: return PLATFORM_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
     case EROFS:
     case ETXTBSY:
     case EISDIR:
     case ENXIO:
-    case EAGAIN:
-      return PLATFORM_ACCESS_DENIED;
+    case EAGAIN: return PLATFORM_ACCESS_DENIED;
     case EMFILE:
     case ENFILE:
-    case EIO:
-      return PLATFORM_IO_ERROR;
+    case EIO: return PLATFORM_IO_ERROR;
     case ENOSPC:
-    case EDQUOT:
-      return PLATFORM_DISK_FULL;
-    default:
-      return PLATFORM_FILE_NOT_FOUND;
+    case EDQUOT: return PLATFORM_DISK_FULL;
+    default: return PLATFORM_FILE_NOT_FOUND;
   }
 }
 
 int classify_io_errno(int e) {
   switch (e) {
     case ENOSPC:
-    case EDQUOT:
-      return PLATFORM_DISK_FULL;
+    case EDQUOT: return PLATFORM_DISK_FULL;
     case EACCES:
     case EPERM:
-    case EAGAIN:
-      return PLATFORM_ACCESS_DENIED;
-    default:
-      return PLATFORM_IO_ERROR;
+    case EAGAIN: return PLATFORM_ACCESS_DENIED;
+    default: return PLATFORM_IO_ERROR;
   }
 }
 

@@ -29,9 +29,9 @@ void on_host_fpe(int, siginfo_t *, void *context) {
 #if defined(__linux__) && defined(__x86_64__)
   auto *uc = static_cast<ucontext_t *>(context);
   greg_t sp = uc->uc_mcontext.gregs[REG_RSP];
-  sp -= 256;                    // stay clear of the interrupted function's red zone
+  sp -= 256;  // stay clear of the interrupted function's red zone
   sp &= ~greg_t(15);
-  sp -= 8;                      // the slot of a return address, as after a call
+  sp -= 8;  // the slot of a return address, as after a call
   *reinterpret_cast<uint64_t *>(sp) = uint64_t(uc->uc_mcontext.gregs[REG_RIP]);
   uc->uc_mcontext.gregs[REG_RSP] = sp;
   uc->uc_mcontext.gregs[REG_RIP] = greg_t(reinterpret_cast<uintptr_t>(&float_fault_continue));

@@ -33,13 +33,13 @@ Display *connection() {
     Atom atom = XInternAtom(key_display, indicator_names[i], True);
     int index = -1;
     Bool state = False;
-    if (atom != None &&
-        XkbGetNamedIndicator(key_display, atom, &index, &state, nullptr, nullptr) && index >= 0)
+    if (atom != None && XkbGetNamedIndicator(key_display, atom, &index, &state, nullptr, nullptr) &&
+        index >= 0)
       indicator_bit[i] = index;
   }
-  const KeySym held_keysym[HOST_KEY_RIGHT_ALT + 1] = {
-      XK_Scroll_Lock, XK_Caps_Lock, XK_Num_Lock, XK_Shift_L, XK_Shift_R,
-      XK_Control_L,   XK_Control_R, XK_Alt_L,    XK_Alt_R};
+  const KeySym held_keysym[HOST_KEY_RIGHT_ALT + 1] = {XK_Scroll_Lock, XK_Caps_Lock, XK_Num_Lock,
+                                                      XK_Shift_L,     XK_Shift_R,   XK_Control_L,
+                                                      XK_Control_R,   XK_Alt_L,     XK_Alt_R};
   for (int k = 0; k <= HOST_KEY_RIGHT_ALT; ++k)
     held_keycode[k] = XKeysymToKeycode(key_display, held_keysym[k]);
   return key_display;

@@ -57,8 +57,8 @@ struct Box {
   std::vector<std::string> lines;
   BoxButton buttons[2] = {};
   int button_count = 0;
-  int focused = 0;    // button that Enter and Space answer
-  int pressed = -1;   // button under a held mouse button
+  int focused = 0;   // button that Enter and Space answer
+  int pressed = -1;  // button under a held mouse button
   int width = 0, height = 0;
   Atom wm_delete = 0;
 };
@@ -109,8 +109,9 @@ void draw_button(Box &box, int index) {
   XDrawLine(d, box.window, box.gc, b.x, b.y + b.height - 1, b.x + b.width - 1, b.y + b.height - 1);
   XDrawLine(d, box.window, box.gc, b.x + b.width - 1, b.y, b.x + b.width - 1, b.y + b.height - 1);
   XSetForeground(d, box.gc, box.text);
-  if (index == box.focused) XDrawRectangle(d, box.window, box.gc, b.x - 2, b.y - 2,
-                                           unsigned(b.width + 3), unsigned(b.height + 3));
+  if (index == box.focused)
+    XDrawRectangle(d, box.window, box.gc, b.x - 2, b.y - 2, unsigned(b.width + 3),
+                   unsigned(b.height + 3));
   std::string label = b.label;
   int tx = b.x + (b.width - text_width(box, label)) / 2 + (down ? 1 : 0);
   int ty = b.y + (b.height - (box.font->ascent + box.font->descent)) / 2 + box.font->ascent +
@@ -259,17 +260,13 @@ int key_answer(Box &box, XKeyEvent *event) {
   bool yes_no = box.button_count == 2;
   switch (sym) {
     case XK_y:
-    case XK_Y:
-      return yes_no ? MESSAGE_BOX_ANSWER_YES : 0;
+    case XK_Y: return yes_no ? MESSAGE_BOX_ANSWER_YES : 0;
     case XK_n:
-    case XK_N:
-      return yes_no ? MESSAGE_BOX_ANSWER_NO : 0;
+    case XK_N: return yes_no ? MESSAGE_BOX_ANSWER_NO : 0;
     case XK_Return:
     case XK_KP_Enter:
-    case XK_space:
-      return box.buttons[box.focused].answer;
-    case XK_Escape:
-      return escape_answer(box);
+    case XK_space: return box.buttons[box.focused].answer;
+    case XK_Escape: return escape_answer(box);
     case XK_Tab:
     case XK_ISO_Left_Tab:
     case XK_Left:
@@ -277,8 +274,7 @@ int key_answer(Box &box, XKeyEvent *event) {
       box.focused = (box.focused + 1) % box.button_count;
       draw_box(box);
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -323,8 +319,7 @@ int run_box(Box &box, bool system_modal) {
       case ClientMessage:
         if (Atom(event.xclient.data.l[0]) == box.wm_delete) return escape_answer(box);
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -394,8 +389,10 @@ int platform_message_box(const char *text, const char *title, int buttons, bool 
 
   XFreeGC(d, box.gc);
   XDestroyWindow(d, box.window);
-  if (box.own_font) XFreeFont(d, box.font);
-  else XFreeFontInfo(nullptr, box.font, 1);
+  if (box.own_font)
+    XFreeFont(d, box.font);
+  else
+    XFreeFontInfo(nullptr, box.font, 1);
   XCloseDisplay(d);
   return answer;
 }

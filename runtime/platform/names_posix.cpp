@@ -6,8 +6,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <cstring>
 #include <strings.h>
+#include <cstring>
 
 namespace {
 

@@ -19,9 +19,9 @@ int64_t platform_elapsed_ms();
 int64_t platform_calendar_seconds();
 
 struct LocalTime {
-  int year, month, day;          // month 1..12, day 1..31
+  int year, month, day;  // month 1..12, day 1..31
   int hour, minute, second;
-  int weekday;                   // 0 = Sunday
+  int weekday;  // 0 = Sunday
 };
 // Local broken-down time for calendar seconds t; false when unavailable.
 bool platform_local_time(int64_t t, LocalTime *out);
@@ -42,8 +42,11 @@ int platform_environment_count();
 
 // ---- message boxes ----------------------------------------------------------------------
 enum MessageBoxButtons : int { MESSAGE_BOX_OK = 0, MESSAGE_BOX_YES_NO = 4 };
-enum MessageBoxAnswer : int { MESSAGE_BOX_ANSWER_OK = 1, MESSAGE_BOX_ANSWER_YES = 6,
-                              MESSAGE_BOX_ANSWER_NO = 7 };
+enum MessageBoxAnswer : int {
+  MESSAGE_BOX_ANSWER_OK = 1,
+  MESSAGE_BOX_ANSWER_YES = 6,
+  MESSAGE_BOX_ANSWER_NO = 7
+};
 // Shows a modal box with the title and the text (lines separated by '\n') on its own
 // connection to the display and waits, on the calling thread, for the answer: a click on a
 // button, Y or N (Yes/No box), Enter (the focused button), Esc or the window's close button
@@ -142,8 +145,8 @@ bool platform_key_repeat_presses_only();
 constexpr int PLATFORM_SHORT_WRITE = -1;
 constexpr int PLATFORM_FILE_NOT_FOUND = -5;
 constexpr int PLATFORM_PATH_NOT_FOUND = -6;
-constexpr int PLATFORM_ACCESS_DENIED = -7;   // permission, sharing or lock conflict
-constexpr int PLATFORM_DEVICE_FAILED = -8;   // a serial port that cannot be opened or set up
+constexpr int PLATFORM_ACCESS_DENIED = -7;  // permission, sharing or lock conflict
+constexpr int PLATFORM_DEVICE_FAILED = -8;  // a serial port that cannot be opened or set up
 constexpr int PLATFORM_IO_ERROR = -9;
 constexpr int PLATFORM_DISK_FULL = -12;
 // Byte offsets from here up hold the share-mode markers; locks stop below.
@@ -155,9 +158,9 @@ enum PlatformOpenKind : int {
   PLATFORM_OPEN_TRUNCATE = 2,  // open or create, then empty it (after the share check)
 };
 struct PlatformOpen {
-  bool read, write;             // access wanted
-  bool deny_read, deny_write;   // share mode: what other opens may not do meanwhile
-  int kind;                     // PlatformOpenKind
+  bool read, write;            // access wanted
+  bool deny_read, deny_write;  // share mode: what other opens may not do meanwhile
+  int kind;                    // PlatformOpenKind
 };
 struct PlatformFile {
   int fd = -1;
@@ -187,9 +190,9 @@ void platform_ignore_broken_pipe();
 struct PlatformSerialSettings {
   bool read, write;
   int baud;
-  char parity;     // 'N', 'E', 'O', 'S', 'M'
-  int data_bits;   // 5..8
-  int stop_bits;   // 10, 15 or 20 (one, one and a half, two)
+  char parity;    // 'N', 'E', 'O', 'S', 'M'
+  int data_bits;  // 5..8
+  int stop_bits;  // 10, 15 or 20 (one, one and a half, two)
   bool rts_off;
 };
 // Opens serial port n (1..255) in raw mode, exclusively; PLATFORM_DEVICE_FAILED when it
@@ -214,8 +217,7 @@ void platform_set_serial_path(PlatformSerialPath path_of_port);
 // A name is looked up on a thread of its own while the caller waits in short steps, asking
 // give_up (when given) between them: a resolver that takes long never holds the caller
 // past the moment it gives up.
-bool platform_resolve_ipv4(const std::string &host, uint32_t *address,
-                           bool (*give_up)() = nullptr);
+bool platform_resolve_ipv4(const std::string &host, uint32_t *address, bool (*give_up)() = nullptr);
 // Test seam: the name lookup behind platform_resolve_ipv4 (nullptr restores the system's
 // resolver). The shipped program never installs one.
 using PlatformNameLookup = bool (*)(const std::string &host, uint32_t *address);

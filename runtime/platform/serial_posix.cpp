@@ -84,13 +84,17 @@ bool configure(int fd, const PlatformSerialSettings &s) {
 
 }  // namespace
 
-void platform_set_serial_path(PlatformSerialPath path_of_port) { serial_path_override = path_of_port; }
+void platform_set_serial_path(PlatformSerialPath path_of_port) {
+  serial_path_override = path_of_port;
+}
 
 int platform_serial_open(int port, const PlatformSerialSettings &settings, PlatformFile *out) {
   *out = PlatformFile{};
   std::string path;
-  if (PlatformSerialPath source = serial_path_override.load()) path = source(port);
-  else path = "/dev/ttyS" + std::to_string(port - 1);
+  if (PlatformSerialPath source = serial_path_override.load())
+    path = source(port);
+  else
+    path = "/dev/ttyS" + std::to_string(port - 1);
   if (path.empty()) return PLATFORM_DEVICE_FAILED;
   int flags = O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   flags |= settings.read && settings.write ? O_RDWR : settings.write ? O_WRONLY : O_RDONLY;

@@ -21,9 +21,7 @@
 
 namespace {
 
-int new_stream_socket() {
-  return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-}
+int new_stream_socket() { return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0); }
 
 sockaddr_in ipv4_address(uint32_t address, uint16_t port) {
   sockaddr_in a{};

@@ -38,8 +38,7 @@ struct ArcWalk {
 
 inline bool arc_passes(const ArcWalk &w, double angle) {
   if (w.full) return true;
-  return w.complement ? (angle <= w.start || angle >= w.end)
-                      : (angle >= w.start && angle <= w.end);
+  return w.complement ? (angle <= w.start || angle >= w.end) : (angle >= w.start && angle <= w.end);
 }
 
 inline void put(const ArcWalk &w, int64_t x, int64_t y) {
@@ -126,9 +125,13 @@ void walk_range(ArcWalk &w, int64_t k0, int64_t k1) {
 
 double mode_aspect(const Image *image) {
   switch (image->mode) {
-    case 1: case 7: case 13: return 0.8333333333333334;
-    case 2: case 8: return 0.4166666666666667;
-    case 9: case 10: return 0.7291666666666666;
+    case 1:
+    case 7:
+    case 13: return 0.8333333333333334;
+    case 2:
+    case 8: return 0.4166666666666667;
+    case 9:
+    case 10: return 0.7291666666666666;
     default: return 1.0;
   }
 }
@@ -173,8 +176,10 @@ void rt_circle(double x, double y, double radius, uint32_t colour, double start,
   double a = (passed & 16) ? aspect : mode_aspect(d);
   double rx = r, ry = r;
   if (a >= 0) {
-    if (a < 1) ry = a * r;
-    else if (a > 1) rx = r / a;
+    if (a < 1)
+      ry = a * r;
+    else if (a > 1)
+      rx = r / a;
   } else if (a > -1) {
     ry = (a + 1) * r;
   }
@@ -186,7 +191,16 @@ void rt_circle(double x, double y, double radius, uint32_t colour, double start,
   uint32_t c = (passed & 2) ? colour : d->fore_colour;
   d->draw_colour = c;
 
-  ArcWalk w{plot_target(d, c), d, cx, cy, rx, ry, 0.0, s, e, complement,
+  ArcWalk w{plot_target(d, c),
+            d,
+            cx,
+            cy,
+            rx,
+            ry,
+            0.0,
+            s,
+            e,
+            complement,
             !complement && s == 0 && e == TWO_PI};
   // Points never lie further out than the radius plus one pixel of rounding.
   w.inside = static_cast<double>(cx) - rx - 1 >= d->clip_left &&

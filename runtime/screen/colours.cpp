@@ -105,7 +105,15 @@ int32_t rt_blue(uint32_t colour, int32_t handle, int32_t passed) {
   return component(colour, handle, passed, BLUE);
 }
 
-int32_t rt_alpha32(uint32_t colour) { return rt_error_pending() ? 0 : static_cast<int32_t>(colour >> 24); }
-int32_t rt_red32(uint32_t colour) { return rt_error_pending() ? 0 : static_cast<int32_t>((colour >> 16) & 0xFF); }
-int32_t rt_green32(uint32_t colour) { return rt_error_pending() ? 0 : static_cast<int32_t>((colour >> 8) & 0xFF); }
-int32_t rt_blue32(uint32_t colour) { return rt_error_pending() ? 0 : static_cast<int32_t>(colour & 0xFF); }
+int32_t rt_alpha32(uint32_t colour) {
+  return rt_error_pending() ? 0 : static_cast<int32_t>(colour >> 24);
+}
+int32_t rt_red32(uint32_t colour) {
+  return rt_error_pending() ? 0 : static_cast<int32_t>((colour >> 16) & 0xFF);
+}
+int32_t rt_green32(uint32_t colour) {
+  return rt_error_pending() ? 0 : static_cast<int32_t>((colour >> 8) & 0xFF);
+}
+int32_t rt_blue32(uint32_t colour) {
+  return rt_error_pending() ? 0 : static_cast<int32_t>(colour & 0xFF);
+}

@@ -174,15 +174,13 @@ void rt_window(float x1, float y1, float x2, float y2, int32_t passed) {
     float low = y1 < y2 ? y1 : y2, high = y1 < y2 ? y2 : y1;
     d->world_x1 = left;
     d->world_x2 = right;
-    d->world_y1 = screen ? low : high;   // top
-    d->world_y2 = screen ? high : low;   // bottom
+    d->world_y1 = screen ? low : high;  // top
+    d->world_y2 = screen ? high : low;  // bottom
     d->coord_state = 2;
     world_fit(d);
-    bool identity = left == 0 && d->world_y1 == 0 &&
-                    right == static_cast<float>(d->size_x - 1) &&
-                    d->world_y2 == static_cast<float>(d->size_y - 1) &&
-                    d->world_scale_x == 1 && d->world_scale_y == 1 && d->world_shift_x == 0 &&
-                    d->world_shift_y == 0;
+    bool identity = left == 0 && d->world_y1 == 0 && right == static_cast<float>(d->size_x - 1) &&
+                    d->world_y2 == static_cast<float>(d->size_y - 1) && d->world_scale_x == 1 &&
+                    d->world_scale_y == 1 && d->world_shift_x == 0 && d->world_shift_y == 0;
     if (!identity) {
       d->pen_x = (pen_x - d->world_shift_x) / d->world_scale_x;
       d->pen_y = (pen_y - d->world_shift_y) / d->world_scale_y;
@@ -213,8 +211,6 @@ float rt_pmap(float value, int32_t kind) {
     case 1: return static_cast<float>(coord_round(value * d->world_scale_y + d->world_shift_y));
     case 2: return (static_cast<float>(coord_round(value)) - d->world_shift_x) / d->world_scale_x;
     case 3: return (static_cast<float>(coord_round(value)) - d->world_shift_y) / d->world_scale_y;
-    default:
-      rt_error(ERR_ILLEGAL_FUNCTION_CALL);
-      return 0;
+    default: rt_error(ERR_ILLEGAL_FUNCTION_CALL); return 0;
   }
 }

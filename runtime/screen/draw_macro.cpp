@@ -17,17 +17,16 @@ struct Turtle {
   Image *image;
   const uint8_t *text;
   int32_t length, at;
-  double x, y;            // current point in pixels
+  double x, y;  // current point in pixels
   double aspect;
-  double unit[8][2];      // U D L R E F G H
-  bool no_draw = false;   // B
-  bool no_move = false;   // N
+  double unit[8][2];     // U D L R E F G H
+  bool no_draw = false;  // B
+  bool no_move = false;  // N
 };
 
 void build_units(Turtle &t) {
   double a = t.aspect;
-  const double base[8][2] = {{0, -1}, {0, 1}, {-a, 0}, {a, 0},
-                             {a, -1}, {a, 1}, {-a, 1}, {-a, -1}};
+  const double base[8][2] = {{0, -1}, {0, 1}, {-a, 0}, {a, 0}, {a, -1}, {a, 1}, {-a, 1}, {-a, -1}};
   double angle = t.image->turtle_angle * DEGREES;
   double c = angle ? std::cos(angle) : 1.0, s = angle ? std::sin(angle) : 0.0;
   for (int i = 0; i < 8; i++) {
@@ -115,7 +114,14 @@ void command(Turtle &t, uint8_t ch) {
   Image *d = t.image;
   double n = 0;
   switch (ch) {
-    case 'U': case 'D': case 'L': case 'R': case 'E': case 'F': case 'G': case 'H': {
+    case 'U':
+    case 'D':
+    case 'L':
+    case 'R':
+    case 'E':
+    case 'F':
+    case 'G':
+    case 'H': {
       static const char ORDER[] = "UDLREFGH";
       int i = 0;
       while (ORDER[i] != ch) i++;
@@ -222,8 +228,7 @@ void rt_draw(BasicString *commands) {
   Image *d = dest_image;
   if (!graphics_image_check(d)) return;
   if (!commands || commands->length <= 0) return;
-  Turtle t{d, commands->data, commands->length, 0, 0, 0,
-           d->mode > 13 ? 1.0 : mode_aspect(d), {}};
+  Turtle t{d, commands->data, commands->length, 0, 0, 0, d->mode > 13 ? 1.0 : mode_aspect(d), {}};
   float px, py;
   coord_map_exact(d, d->pen_x, d->pen_y, &px, &py);
   t.x = figure_hold(px);

@@ -19,9 +19,13 @@ inline double figure_hold(double v) {
   return v;
 }
 // Nearest integer, ties to even, of a held value.
-inline int64_t figure_round(double v) { return static_cast<int64_t>(std::nearbyint(figure_hold(v))); }
+inline int64_t figure_round(double v) {
+  return static_cast<int64_t>(std::nearbyint(figure_hold(v)));
+}
 // Nearest integer, halves away from zero, of a held value.
-inline int64_t figure_round_away(double v) { return static_cast<int64_t>(std::round(figure_hold(v))); }
+inline int64_t figure_round_away(double v) {
+  return static_cast<int64_t>(std::round(figure_hold(v)));
+}
 // Values passed to a float coordinate parameter: doubles beyond the float range would
 // become infinities, which the coordinate rounding holds anyway; keep them finite.
 inline float figure_float(double v) {

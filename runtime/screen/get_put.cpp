@@ -83,8 +83,8 @@ int64_t get_array_bytes(int32_t pixel_bits, int64_t width, int64_t height) {
   return 4 + row_bytes(pixel_bits, width) * height;
 }
 
-void rt_get_image(float x1, float y1, float x2, float y2, ArrayDescriptor *array,
-                  int32_t index, uint32_t outside, int32_t passed) {
+void rt_get_image(float x1, float y1, float x2, float y2, ArrayDescriptor *array, int32_t index,
+                  uint32_t outside, int32_t passed) {
   if (rt_error_pending()) return;
   const Image *s = source_image;
   if (!graphics_image_check(s)) return;

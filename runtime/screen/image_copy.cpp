@@ -30,14 +30,14 @@ void map_corner(const Image *image, double x, double y, int64_t *px, int64_t *py
 // Fills table[i] for destination positions first..last (i = position - first) with the
 // source position, or -1. d1..d2 and s1..s2 are the ordered spans; mirrored runs the
 // source backwards.
-void axis_table(std::vector<int32_t> &table, int64_t first, int64_t last, int64_t d1,
-                int64_t d2, int64_t s1, int64_t s2, bool mirrored, bool scaled,
-                int64_t source_size) {
+void axis_table(std::vector<int32_t> &table, int64_t first, int64_t last, int64_t d1, int64_t d2,
+                int64_t s1, int64_t s2, bool mirrored, bool scaled, int64_t source_size) {
   table.assign(static_cast<size_t>(last - first + 1), -1);
   if (!scaled) {
     for (int64_t p = first; p <= last; p++) {
       int64_t s = mirrored ? s2 - (p - d1) : s1 + (p - d1);
-      if (s >= 0 && s < source_size) table[static_cast<size_t>(p - first)] = static_cast<int32_t>(s);
+      if (s >= 0 && s < source_size)
+        table[static_cast<size_t>(p - first)] = static_cast<int32_t>(s);
     }
     return;
   }

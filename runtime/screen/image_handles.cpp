@@ -136,8 +136,7 @@ void rt_free_image(int32_t handle, int32_t passed) {
 
 void images_free_all() {
   for (int32_t i = 2; i < image_count; i++)
-    if (image_table[i].in_use && !(image_table[i].owner_flags & IMAGE_IS_PAGE))
-      image_free_index(i);
+    if (image_table[i].in_use && !(image_table[i].owner_flags & IMAGE_IS_PAGE)) image_free_index(i);
 }
 
 // ---- current images ----------------------------------------------------------------------

@@ -26,8 +26,7 @@ static void render_text(const Image &image, uint32_t *out, int32_t width) {
       for (int32_t y = 0; y < fh; y++) {
         const uint8_t *bits = builtin_glyph_row(font, cell[0], y);
         uint32_t *line = out + static_cast<size_t>(row * fh + y) * width + col * fw;
-        for (int32_t x = 0; x < fw; x++)
-          line[x] = (bits[x / scale] ? fore : back) | 0xFF000000u;
+        for (int32_t x = 0; x < fw; x++) line[x] = (bits[x / scale] ? fore : back) | 0xFF000000u;
       }
     }
   }
@@ -53,8 +52,7 @@ bool image_render_rgb(int32_t index, uint32_t **out, int32_t *width, int32_t *he
     uint32_t colours[256];
     for (uint32_t i = 0; i < 256; i++) {
       uint32_t c = image.palette ? image.palette[i & image.colour_mask] : 0;
-      if (image.mode == 10)
-        c = mono_level(image.palette ? image.palette[4 + (i & 3)] : 0);
+      if (image.mode == 10) c = mono_level(image.palette ? image.palette[4 + (i & 3)] : 0);
       colours[i] = c | 0xFF000000u;
     }
     for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; i++) pixels[i] = colours[src[i]];

@@ -40,8 +40,7 @@ static bool image_table_grow() {
     display_pause_end(paused);
     return false;
   }
-  std::memset(static_cast<void *>(table + image_capacity), 0,
-              sizeof(Image) * IMAGE_TABLE_BLOCK);
+  std::memset(static_cast<void *>(table + image_capacity), 0, sizeof(Image) * IMAGE_TABLE_BLOCK);
   image_table = table;
   image_capacity = grown;
   image_pointers_refresh();
@@ -121,11 +120,15 @@ void image_default_palette(Image *image) {
   if (!p || image->mode == 32) return;
   switch (image->mode) {
     case 1:
-      p[0] = vga_colours[0]; p[1] = vga_colours[3]; p[2] = vga_colours[5]; p[3] = vga_colours[7];
+      p[0] = vga_colours[0];
+      p[1] = vga_colours[3];
+      p[2] = vga_colours[5];
+      p[3] = vga_colours[7];
       break;
     case 2:
     case 11:
-      p[0] = 0x000000; p[1] = 0xFFFFFF;
+      p[0] = 0x000000;
+      p[1] = 0xFFFFFF;
       break;
     case 9:
       for (int i = 0; i <= 5; i++) p[i] = ega_colours[i];
@@ -134,12 +137,13 @@ void image_default_palette(Image *image) {
       for (int i = 8; i <= 15; i++) p[i] = ega_colours[56 + i - 8];
       break;
     case 10:
-      p[4] = 0; p[5] = 4; p[6] = 6; p[7] = 8;
+      p[4] = 0;
+      p[5] = 4;
+      p[6] = 6;
+      p[7] = 8;
       break;
     case 13:
-    case 256:
-      std::memcpy(p, vga_colours, sizeof(vga_colours));
-      break;
+    case 256: std::memcpy(p, vga_colours, sizeof(vga_colours)); break;
     default:  // 0, 7, 8, 12
       std::memcpy(p, vga_colours, 16 * sizeof(uint32_t));
       break;
@@ -304,8 +308,8 @@ int32_t page_ensure(int32_t page) {
   if (page_list[page]) return page_list[page];
   int32_t first = page_list[0];
   if (!first) return 0;
-  int32_t index = image_create(image_table[first].size_x, image_table[first].size_y,
-                               image_table[first].mode);
+  int32_t index =
+      image_create(image_table[first].size_x, image_table[first].size_y, image_table[first].mode);
   if (!index) {
     rt_error(ERR_OUT_OF_MEMORY);
     return 0;

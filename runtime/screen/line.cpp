@@ -151,8 +151,8 @@ void line_draw(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t colour) 
   line_segment(plot_target(dest_image, colour), x1, y1, x2, y2, nullptr);
 }
 
-void rt_line(float x1, float y1, float x2, float y2, uint32_t colour, int32_t kind,
-             int32_t style, int32_t passed) {
+void rt_line(float x1, float y1, float x2, float y2, uint32_t colour, int32_t kind, int32_t style,
+             int32_t passed) {
   if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!graphics_image_check(d)) return;

@@ -9,18 +9,12 @@
 
 static const ScreenModeInfo SCREEN_MODES[] = {
     // mode, width, height, bits, bytes, font, fore, back
-    {0, 0, 0, 16, 2, 16, 7, 0},
-    {1, 320, 200, 2, 1, 8, 3, 0},
-    {2, 640, 200, 1, 1, 8, 1, 0},
-    {7, 320, 200, 4, 1, 8, 15, 0},
-    {8, 640, 200, 4, 1, 8, 15, 0},
-    {9, 640, 350, 4, 1, 14, 15, 0},
-    {10, 640, 350, 2, 1, 14, 3, 0},
-    {11, 640, 480, 1, 1, 16, 1, 0},
-    {12, 640, 480, 4, 1, 16, 15, 0},
-    {13, 320, 200, 8, 1, 8, 15, 0},
-    {256, 0, 0, 8, 1, 16, 15, 0},
-    {32, 0, 0, 32, 4, 16, 0xFFFFFFFFu, 0xFF000000u},
+    {0, 0, 0, 16, 2, 16, 7, 0},      {1, 320, 200, 2, 1, 8, 3, 0},
+    {2, 640, 200, 1, 1, 8, 1, 0},    {7, 320, 200, 4, 1, 8, 15, 0},
+    {8, 640, 200, 4, 1, 8, 15, 0},   {9, 640, 350, 4, 1, 14, 15, 0},
+    {10, 640, 350, 2, 1, 14, 3, 0},  {11, 640, 480, 1, 1, 16, 1, 0},
+    {12, 640, 480, 4, 1, 16, 15, 0}, {13, 320, 200, 8, 1, 8, 15, 0},
+    {256, 0, 0, 8, 1, 16, 15, 0},    {32, 0, 0, 32, 4, 16, 0xFFFFFFFFu, 0xFF000000u},
 };
 
 const ScreenModeInfo *screen_mode_info(int32_t mode) {
@@ -47,12 +41,11 @@ static constexpr VgaPalette make_vga_palette() {
                              0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
   const uint32_t grey[16] = {0x00, 0x14, 0x20, 0x2D, 0x39, 0x45, 0x51, 0x61,
                              0x71, 0x82, 0x92, 0xA2, 0xB6, 0xCA, 0xE3, 0xFF};
-  const uint32_t levels[9][5] = {
-      {0x00, 0x41, 0x7D, 0xBE, 0xFF}, {0x7D, 0x9E, 0xBE, 0xDF, 0xFF},
-      {0xB6, 0xC6, 0xDB, 0xEB, 0xFF}, {0x00, 0x1C, 0x39, 0x55, 0x71},
-      {0x39, 0x45, 0x55, 0x61, 0x71}, {0x51, 0x59, 0x61, 0x69, 0x71},
-      {0x00, 0x10, 0x20, 0x31, 0x41}, {0x20, 0x28, 0x31, 0x39, 0x41},
-      {0x2D, 0x31, 0x35, 0x3D, 0x41}};
+  const uint32_t levels[9][5] = {{0x00, 0x41, 0x7D, 0xBE, 0xFF}, {0x7D, 0x9E, 0xBE, 0xDF, 0xFF},
+                                 {0xB6, 0xC6, 0xDB, 0xEB, 0xFF}, {0x00, 0x1C, 0x39, 0x55, 0x71},
+                                 {0x39, 0x45, 0x55, 0x61, 0x71}, {0x51, 0x59, 0x61, 0x69, 0x71},
+                                 {0x00, 0x10, 0x20, 0x31, 0x41}, {0x20, 0x28, 0x31, 0x39, 0x41},
+                                 {0x2D, 0x31, 0x35, 0x3D, 0x41}};
   // Level numbers (R, G, B) of the 24 hues of a run.
   const uint8_t hue[24][3] = {{0, 0, 4}, {1, 0, 4}, {2, 0, 4}, {3, 0, 4}, {4, 0, 4}, {4, 0, 3},
                               {4, 0, 2}, {4, 0, 1}, {4, 0, 0}, {4, 1, 0}, {4, 2, 0}, {4, 3, 0},
@@ -62,8 +55,8 @@ static constexpr VgaPalette make_vga_palette() {
   for (int i = 0; i < 16; i++) p.entry[16 + i] = rgb(grey[i], grey[i], grey[i]);
   for (int run = 0; run < 9; run++)
     for (int k = 0; k < 24; k++)
-      p.entry[32 + run * 24 + k] = rgb(levels[run][hue[k][0]], levels[run][hue[k][1]],
-                                       levels[run][hue[k][2]]);
+      p.entry[32 + run * 24 + k] =
+          rgb(levels[run][hue[k][0]], levels[run][hue[k][1]], levels[run][hue[k][2]]);
   for (int i = 248; i < 256; i++) p.entry[i] = 0;
   return p;
 }
@@ -109,16 +102,13 @@ const uint8_t *builtin_glyph_row(int32_t font, uint32_t code, int32_t row) {
   code &= 0xFF;
   switch (font) {
     case 8:
-    case 9:
-      return glyphs_8x8 + code * 64 + row * 8;
+    case 9: return glyphs_8x8 + code * 64 + row * 8;
     case 14:
     case 15:  // rows 1 to 14 of the 8x16 glyph
       return glyphs_8x16 + code * 128 + (row + 1) * 8;
     case 16:
-    case 17:
-      return glyphs_8x16 + code * 128 + row * 8;
-    default:
-      return nullptr;
+    case 17: return glyphs_8x16 + code * 128 + row * 8;
+    default: return nullptr;
   }
 }
 
@@ -130,7 +120,7 @@ static void font_tables_reset() {
     font_face = static_cast<void **>(std::calloc(49, sizeof(void *)));
     last_font_id = 48;
   }
-  const int32_t builtin[6][3] = {{8, 8, 8}, {14, 14, 8}, {16, 16, 8},
+  const int32_t builtin[6][3] = {{8, 8, 8},  {14, 14, 8},  {16, 16, 8},
                                  {9, 8, 16}, {15, 14, 16}, {17, 16, 16}};
   for (const auto &f : builtin) {
     font_height[f[0]] = f[1];

@@ -255,9 +255,9 @@ void tile_decode(const BasicString *s, int32_t pixel_bits, int32_t max_rows, Til
   for (int32_t r = 0; r < tile->rows; r++) {
     uint32_t b = byte_at(r);
     for (int32_t x = 0; x < tile->width; x++) {
-      uint32_t v = pixel_bits == 1 ? (b >> (7 - x)) & 1u
-                 : pixel_bits == 2 ? (b >> (6 - 2 * x)) & 3u
-                                   : b;
+      uint32_t v = pixel_bits == 1   ? (b >> (7 - x)) & 1u
+                   : pixel_bits == 2 ? (b >> (6 - 2 * x)) & 3u
+                                     : b;
       tile->colour[r][x] = static_cast<uint8_t>(v);
     }
   }
@@ -300,14 +300,13 @@ void rt_paint(float x, float y, uint32_t paint, uint32_t border, uint32_t backgr
   paint_fill_at(px, py, c, b);
 }
 
-void rt_paint_tile(float x, float y, BasicString *tile, uint32_t border,
-                   BasicString *background, int32_t passed) {
+void rt_paint_tile(float x, float y, BasicString *tile, uint32_t border, BasicString *background,
+                   int32_t passed) {
   if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!graphics_image_check(d)) return;
   int32_t limit = d->pixel_bits == 4 ? 256 : 64;
-  if (d->pixel_bytes != 1 || !(passed & 2) || !tile || tile->length <= 0 ||
-      tile->length > limit) {
+  if (d->pixel_bytes != 1 || !(passed & 2) || !tile || tile->length <= 0 || tile->length > limit) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
   }

@@ -28,12 +28,9 @@ bool palette_entry_for(int32_t mode, int32_t attribute, int32_t colour, int32_t 
   };
   switch (mode) {
     case 13:
-    case 256:
-      return vga(-1);
-    case 12:
-      return vga(15);
-    case 11:
-      return vga(1);
+    case 256: return vga(-1);
+    case 12: return vga(15);
+    case 11: return vga(1);
     case 10:
       if (!in(attribute, 0, 3) || !in(colour, 0, 8)) return false;
       *entry = attribute + 4;
@@ -57,8 +54,7 @@ bool palette_entry_for(int32_t mode, int32_t attribute, int32_t colour, int32_t 
       *entry = attribute;
       *value = vga_colours[colour];
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

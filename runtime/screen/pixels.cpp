@@ -66,7 +66,8 @@ void image_pixel_put(Image *image, int32_t x, int32_t y, uint32_t colour) {
 
 uint32_t image_pixel_get(const Image *image, int32_t x, int32_t y) {
   size_t at = static_cast<size_t>(y) * image->size_x + x;
-  if (image->pixel_bytes == 1) return static_cast<const uint8_t *>(image->pixels)[at] & image->colour_mask;
+  if (image->pixel_bytes == 1)
+    return static_cast<const uint8_t *>(image->pixels)[at] & image->colour_mask;
   if (image->pixel_bytes == 4) return static_cast<const uint32_t *>(image->pixels)[at];
   return 0;
 }
@@ -75,12 +76,10 @@ void pixel_put_raw(int32_t x, int32_t y, uint32_t colour) {
   image_pixel_put(dest_image, x, y, colour);
 }
 
-uint32_t pixel_get(int32_t x, int32_t y) {
-  return image_pixel_get(source_image, x, y);
-}
+uint32_t pixel_get(int32_t x, int32_t y) { return image_pixel_get(source_image, x, y); }
 
-static void fill_rows(Image *image, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                      uint32_t colour, bool blend) {
+static void fill_rows(Image *image, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour,
+                      bool blend) {
   int32_t width = x2 - x1 + 1;
   if (image->pixel_bytes == 1) {
     auto value = static_cast<uint8_t>(colour & image->colour_mask);

@@ -54,8 +54,6 @@ double rt_point(float x, float y, int32_t passed) {
                                  : coord_round(d->pen_y);
     case 2: return d->pen_x;
     case 3: return d->pen_y;
-    default:
-      rt_error(ERR_ILLEGAL_FUNCTION_CALL);
-      return 0;
+    default: rt_error(ERR_ILLEGAL_FUNCTION_CALL); return 0;
   }
 }

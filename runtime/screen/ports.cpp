@@ -48,12 +48,9 @@ int32_t port_read(int32_t port) {
       }
       return value;
     }
-    case PORT_INPUT_STATUS:
-      return retrace_status();
-    case PORT_KEYBOARD:
-      return scancode_read();
-    default:
-      return 0;
+    case PORT_INPUT_STATUS: return retrace_status();
+    case PORT_KEYBOARD: return scancode_read();
+    default: return 0;
   }
 }
 
@@ -92,8 +89,7 @@ void rt_out(int32_t port, int32_t value) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 

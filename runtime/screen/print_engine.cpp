@@ -20,9 +20,7 @@ bool (*text_window_full)(Image *image) = nullptr;
 
 // ---- characters --------------------------------------------------------------------------
 
-static bool variable_width(const Image *d) {
-  return !d->is_text && font_width[d->font_id] == 0;
-}
+static bool variable_width(const Image *d) { return !d->is_text && font_width[d->font_id] == 0; }
 
 int32_t char_advance(uint32_t code) {
   const Image *d = dest_image;
@@ -62,8 +60,7 @@ static void paint_builtin_glyph(Image *d, uint32_t code, int32_t x, int32_t y) {
     int32_t py = y + row;
     if (py < 0 || py >= d->size_y) continue;
     const uint8_t *bits = builtin_glyph_row(font, code, row);
-    if (d->pixel_bytes == 1 && paint_set && paint_clear && x >= 0 &&
-        x + 8 * scale <= d->size_x) {
+    if (d->pixel_bytes == 1 && paint_set && paint_clear && x >= 0 && x + 8 * scale <= d->size_x) {
       // The common case: a palette image, both colours painted, glyph inside the image.
       uint8_t *out = static_cast<uint8_t *>(d->pixels) + static_cast<size_t>(py) * d->size_x + x;
       auto f = static_cast<uint8_t>(fore & d->colour_mask);
@@ -104,8 +101,10 @@ void screen_put_char(uint32_t code) {
   int32_t x = w ? (d->cur_col - 1) * w : d->cur_col - 1;
   int32_t y = (d->cur_row - 1) * font_height[font];
   if (!(font_flags[font] & FONT_UNICODE)) code &= 0xFF;
-  if (font_is_builtin(font)) paint_builtin_glyph(d, code, x, y);
-  else if (loaded_font_paint) loaded_font_paint(d, font, code, x, y);
+  if (font_is_builtin(font))
+    paint_builtin_glyph(d, code, x, y);
+  else if (loaded_font_paint)
+    loaded_font_paint(d, font, code, x, y);
 }
 
 // ---- new line and scrolling --------------------------------------------------------------
@@ -175,8 +174,7 @@ static bool print_one(Image *d, uint32_t code, bool last, bool newline) {
     screen_put_char(code);
     d->cur_col++;
   }
-  if (d->is_text ? d->cur_col <= d->size_x : (d->cur_col - 1) * w <= d->size_x - w)
-    return false;
+  if (d->is_text ? d->cur_col <= d->size_x : (d->cur_col - 1) * w <= d->size_x - w) return false;
   if (newline || !last) {
     screen_newline();
     return true;
@@ -253,23 +251,15 @@ static void print_bytes(const uint8_t *data, int32_t length, int32_t newline) {
     newline_done = false;
     if (!control_chars_off && !painting_key_line) {
       switch (code) {
-        case 7:
-          platform_sleep_ms(250);
-          continue;
-        case 9:
-          newline_done = print_tab(d, last, newline);
-          continue;
+        case 7: platform_sleep_ms(250); continue;
+        case 9: newline_done = print_tab(d, last, newline); continue;
         case 10:
-        case 13:
-          screen_newline();
-          continue;
+        case 13: screen_newline(); continue;
         case 11:
           d->cur_col = 1;
           d->cur_row = d->text_top;
           continue;
-        case 12:
-          rt_cls(0, 0, 0);
-          continue;
+        case 12: rt_cls(0, 0, 0); continue;
         case 28: {
           int32_t lc = last_column(d);
           if (d->cur_row >= d->text_bottom && d->cur_col >= lc) continue;
@@ -295,8 +285,7 @@ static void print_bytes(const uint8_t *data, int32_t length, int32_t newline) {
         case 31:
           if (d->text_top <= d->cur_row && d->cur_row < d->text_bottom) d->cur_row++;
           continue;
-        default:
-          break;
+        default: break;
       }
     }
     newline_done = print_one(d, code, last, newline);

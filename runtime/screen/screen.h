@@ -19,58 +19,58 @@ constexpr uint32_t IMAGE_IS_PAGE = 2;       // the image is a screen page
 constexpr uint32_t IMAGE_OWNS_PIXELS = 4;   // free pixels with the image
 
 struct Image {
-  void *lock_block;          // memory-block lock record for this image; null when none
-  uint64_t lock_serial;      // serial of that lock; 0 when none
-  uint8_t in_use;            // 1 while the slot holds an image
-  uint8_t is_text;           // 1: text cells; 0: pixels
-  uint8_t is_console;        // 1: PRINT writes to standard output
-  uint16_t size_x;           // columns (text) or pixels
-  uint16_t size_y;           // rows (text) or pixels
-  uint8_t pixel_bytes;       // 1 palette index, 2 text cell, 4 32-bit colour
-  uint8_t pixel_bits;        // 1, 2, 4, 8, 16 (text) or 32
-  uint32_t colour_mask;      // (1 << pixel_bits) - 1; all ones for 32 bits
-  uint16_t mode;             // 0, 1, 2, 7..13, 256 or 32
+  void *lock_block;      // memory-block lock record for this image; null when none
+  uint64_t lock_serial;  // serial of that lock; 0 when none
+  uint8_t in_use;        // 1 while the slot holds an image
+  uint8_t is_text;       // 1: text cells; 0: pixels
+  uint8_t is_console;    // 1: PRINT writes to standard output
+  uint16_t size_x;       // columns (text) or pixels
+  uint16_t size_y;       // rows (text) or pixels
+  uint8_t pixel_bytes;   // 1 palette index, 2 text cell, 4 32-bit colour
+  uint8_t pixel_bits;    // 1, 2, 4, 8, 16 (text) or 32
+  uint32_t colour_mask;  // (1 << pixel_bits) - 1; all ones for 32 bits
+  uint16_t mode;         // 0, 1, 2, 7..13, 256 or 32
   uint32_t fore_colour;
   uint32_t back_colour;
-  uint32_t draw_colour;      // colour last used by a graphics statement
-  int32_t font_id;           // 8, 9, 14, 15, 16, 17 built in; 32+ loaded
-  int16_t text_top;          // text window, 1-based rows
+  uint32_t draw_colour;  // colour last used by a graphics statement
+  int32_t font_id;       // 8, 9, 14, 15, 16, 17 built in; 32+ loaded
+  int16_t text_top;      // text window, 1-based rows
   int16_t text_bottom;
-  int16_t cur_col;           // 1-based; pixel x + 1 in a variable-width font
-  int16_t cur_row;           // 1-based
+  int16_t cur_col;  // 1-based; pixel x + 1 in a variable-width font
+  int16_t cur_row;  // 1-based
   uint8_t cursor_visible;
-  uint8_t cursor_start;      // cursor shape scan lines, 0..31
+  uint8_t cursor_start;  // cursor shape scan lines, 0..31
   uint8_t cursor_stop;
-  void *pixels;              // size_x * size_y elements, rows top to bottom
-  uint32_t owner_flags;      // IMAGE_OWNS_PALETTE | IMAGE_IS_PAGE | IMAGE_OWNS_PIXELS
-  uint32_t *palette;         // 256 x 0xAARRGGBB; null for mode 32
-  int32_t clear_colour;      // transparent colour for image copies; -1 none
-  uint8_t blend_off;         // 32-bit images: 1 = writes replace, 0 = writes blend
-  uint8_t wrap_pending;      // 0 none; 1 held in the last column; 2 held, LOCATE since
-  uint8_t text_paint_mode;   // 1 keep background, 2 only background, 3 fill background
+  void *pixels;             // size_x * size_y elements, rows top to bottom
+  uint32_t owner_flags;     // IMAGE_OWNS_PALETTE | IMAGE_IS_PAGE | IMAGE_OWNS_PIXELS
+  uint32_t *palette;        // 256 x 0xAARRGGBB; null for mode 32
+  int32_t clear_colour;     // transparent colour for image copies; -1 none
+  uint8_t blend_off;        // 32-bit images: 1 = writes replace, 0 = writes blend
+  uint8_t wrap_pending;     // 0 none; 1 held in the last column; 2 held, LOCATE since
+  uint8_t text_paint_mode;  // 1 keep background, 2 only background, 3 fill background
   // The graphics state from here to turtle_scale goes with the active page when a
   // graphics page switch makes another page active (page_state_carry_over).
   int32_t clip_left, clip_top, clip_right, clip_bottom;  // viewport, inclusive
   int32_t clip_origin_x, clip_origin_y;
   float pen_x, pen_y;
-  uint8_t coord_state;       // 0 plain pixels, 1 VIEW set, 2 WINDOW set
+  uint8_t coord_state;  // 0 plain pixels, 1 VIEW set, 2 WINDOW set
   float world_scale_x, world_scale_y;
   float world_shift_x, world_shift_y;
   float world_x1, world_y1, world_x2, world_y2;
-  double turtle_angle;       // DRAW TA, degrees
-  double turtle_scale;       // DRAW S, 1.0 by default
+  double turtle_angle;  // DRAW TA, degrees
+  double turtle_scale;  // DRAW S, 1.0 by default
 };
 
 // ---- the image table ---------------------------------------------------------------------
 
 constexpr int32_t IMAGE_TABLE_BLOCK = 4096;
 
-extern Image *image_table;           // grows by IMAGE_TABLE_BLOCK records
-extern int32_t image_capacity;       // records allocated
-extern int32_t image_count;          // next never-used index
-extern int32_t *image_free_list;     // stack of released indices
+extern Image *image_table;        // grows by IMAGE_TABLE_BLOCK records
+extern int32_t image_capacity;    // records allocated
+extern int32_t image_count;       // next never-used index
+extern int32_t *image_free_list;  // stack of released indices
 extern int32_t image_free_capacity;
-extern int32_t image_free_top;       // -1 when empty
+extern int32_t image_free_top;  // -1 when empty
 
 // The page list: page number -> table index (0 = not created yet).
 extern int32_t *page_list;
@@ -88,9 +88,9 @@ extern int32_t pending_cols, pending_rows, pending_font;
 // Releases the memory-block lock of an image (installed by the memory-block layer); called
 // by image_slot_free when lock_serial is non-zero.
 extern void (*image_lock_free)(Image *image);
-int32_t image_slot_alloc();                   // index (table grows; 502/503 when it cannot)
-int32_t image_slot_free(int32_t index);       // 1, or 0 when not in use
-void image_pointers_refresh();                // recompute dest/source/display pointers
+int32_t image_slot_alloc();              // index (table grows; 502/503 when it cannot)
+int32_t image_slot_free(int32_t index);  // 1, or 0 when not in use
+void image_pointers_refresh();           // recompute dest/source/display pointers
 // New record over a caller's buffer; 0 on failure.
 int32_t image_make(void *buffer, int32_t width, int32_t height, int32_t mode);
 // New record with its own buffer; 0 on failure.
@@ -98,9 +98,9 @@ int32_t image_create(int32_t width, int32_t height, int32_t mode);
 void image_reset(int32_t index);
 void image_set_font(int32_t font, int32_t index);
 void image_default_palette(Image *image);
-void image_release(int32_t index);            // frees owned buffers, then the slot
-constexpr int32_t MAX_PAGE_NUMBER = 65535;     // higher page numbers raise error 5
-int32_t page_ensure(int32_t page);            // table index of the page; 0 on failure
+void image_release(int32_t index);          // frees owned buffers, then the slot
+constexpr int32_t MAX_PAGE_NUMBER = 65535;  // higher page numbers raise error 5
+int32_t page_ensure(int32_t page);          // table index of the page; 0 on failure
 void color_reset();
 // Handle -> table index; raises `error` (258, or 5 for PCOPY) and returns -1 when invalid.
 int32_t resolve_image(int32_t handle, int32_t error = 258);
@@ -120,28 +120,28 @@ uint8_t text_attribute(uint32_t fore, uint32_t back);
 
 struct ScreenModeInfo {
   int32_t mode;
-  int32_t width, height;    // pixels; 0 for mode 0 and the image-only modes
+  int32_t width, height;  // pixels; 0 for mode 0 and the image-only modes
   int32_t pixel_bits, pixel_bytes;
-  int32_t font;             // default font
-  uint32_t fore, back;      // default colours
+  int32_t font;         // default font
+  uint32_t fore, back;  // default colours
 };
 // The mode's row of the screen-mode table, or null for an invalid mode.
 const ScreenModeInfo *screen_mode_info(int32_t mode);
 
 constexpr int32_t FONT_BOLD = 1, FONT_ITALIC = 2, FONT_UNDERLINE = 4, FONT_DONTBLEND = 8,
                   FONT_MONOSPACE = 16, FONT_UNICODE = 32;
-extern int32_t *font_height;   // indexed by font id, 0..last_font_id
-extern int32_t *font_width;    // 0 = variable width
+extern int32_t *font_height;  // indexed by font id, 0..last_font_id
+extern int32_t *font_width;   // 0 = variable width
 extern int32_t *font_flags;
-extern void **font_face;       // loaded font objects for ids 32 and up
-extern int32_t last_font_id;   // highest valid index (48 at start)
+extern void **font_face;      // loaded font objects for ids 32 and up
+extern int32_t last_font_id;  // highest valid index (48 at start)
 
-extern uint32_t vga_colours[256];   // writable copies, alpha FFh
+extern uint32_t vga_colours[256];  // writable copies, alpha FFh
 extern uint32_t ega_colours[64];
-extern uint8_t glyphs_8x8[256 * 64];     // one byte per pixel: 0 or FFh
+extern uint8_t glyphs_8x8[256 * 64];  // one byte per pixel: 0 or FFh
 extern uint8_t glyphs_8x16[256 * 128];
 // The constant sources (vga_glyphs.cpp, vga_palettes.cpp).
-extern const uint8_t VGA_GLYPHS_8X8[256 * 64];   // one byte per pixel, as the tables
+extern const uint8_t VGA_GLYPHS_8X8[256 * 64];  // one byte per pixel, as the tables
 extern const uint8_t VGA_GLYPHS_8X16[256 * 128];
 extern const uint32_t (&VGA_COLOURS)[256];  // RRGGBB, alpha byte 0
 extern const uint32_t (&EGA_COLOURS)[64];
@@ -152,8 +152,8 @@ bool font_is_builtin(int32_t font);
 
 // ---- raw pixel access --------------------------------------------------------------------
 
-extern uint8_t *blend_mix;     // [a][s][d], 16 MB, built before the first 32-bit image
-extern uint8_t *alpha_over;    // [a][b]
+extern uint8_t *blend_mix;   // [a][s][d], 16 MB, built before the first 32-bit image
+extern uint8_t *alpha_over;  // [a][b]
 void blend_tables_build();
 // Pixel writes of the destination image with the blending rule; no clipping.
 void pixel_put_raw(int32_t x, int32_t y, uint32_t colour);
@@ -240,8 +240,8 @@ void rt_set_alpha(int32_t alpha, uint32_t colour1, uint32_t colour2, int32_t han
 
 // LINE: kind 0 line, 1 box (B), 2 filled box (BF); passed 1 first point, 2 STEP on the
 // second point, 4 STEP on the first point, 8 colour, 16 style (16 bits, bit 15 first).
-void rt_line(float x1, float y1, float x2, float y2, uint32_t colour, int32_t kind,
-             int32_t style, int32_t passed);
+void rt_line(float x1, float y1, float x2, float y2, uint32_t colour, int32_t kind, int32_t style,
+             int32_t passed);
 // A solid line between two destination pixels, clipped to the viewport.
 void line_draw(int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t colour);
 // Clips the segment to the inclusive rectangle; false when no part is visible. *skipped
@@ -260,8 +260,8 @@ double mode_aspect(const Image *image);
 void rt_paint(float x, float y, uint32_t paint, uint32_t border, uint32_t background,
               int32_t passed);
 // PAINT with a tile: passed 1 STEP, 2 tile, 4 border, 8 background string.
-void rt_paint_tile(float x, float y, BasicString *tile, uint32_t border,
-                   BasicString *background, int32_t passed);
+void rt_paint_tile(float x, float y, BasicString *tile, uint32_t border, BasicString *background,
+                   int32_t passed);
 // Fills from a destination pixel up to the border colour (the DRAW P command).
 void paint_fill_at(int32_t px, int32_t py, uint32_t paint, uint32_t border);
 
@@ -270,8 +270,8 @@ void rt_draw(BasicString *commands);
 
 // Graphics GET and PUT over the bytes of a numeric array from element `index` on.
 // GET: passed 1 STEP first corner, 2 STEP second corner, 4 outside colour given.
-void rt_get_image(float x1, float y1, float x2, float y2, ArrayDescriptor *array,
-                  int32_t index, uint32_t outside, int32_t passed);
+void rt_get_image(float x1, float y1, float x2, float y2, ArrayDescriptor *array, int32_t index,
+                  uint32_t outside, int32_t passed);
 // PUT: action 0/5 XOR, 1 PSET, 2 PRESET, 3 AND, 4 OR; options 1 STEP, 2 clipping allowed,
 // 4 transparent colour given.
 void rt_put_image(float x, float y, ArrayDescriptor *array, int32_t index, int32_t action,
@@ -322,8 +322,7 @@ extern BasicString *(*soft_key_text)(int32_t slot);
 // Loaded fonts (ids 32 and up): advance width and glyph painter, installed by the font
 // engine. Null: loaded fonts advance by 8 pixels and paint nothing.
 extern int32_t (*loaded_font_advance)(int32_t font, uint32_t code);
-extern void (*loaded_font_paint)(Image *image, int32_t font, uint32_t code, int32_t x,
-                                 int32_t y);
+extern void (*loaded_font_paint)(Image *image, int32_t font, uint32_t code, int32_t x, int32_t y);
 
 // Called by the new-line step when the cursor runs past the bottom of the text window;
 // returns true when it dealt with the page itself (the printer page of LPRINT hands the
@@ -393,7 +392,7 @@ void rt_free_image(int32_t handle, int32_t passed);
 void images_free_all();  // every image that is not a screen page
 void rt_set_dest(int32_t handle);
 void rt_set_source(int32_t handle);
-int32_t rt_dest();     // -index, also for an image chosen by page number
+int32_t rt_dest();  // -index, also for an image chosen by page number
 int32_t rt_source();
 int32_t rt_display();
 // Queries of an image (passed 1 = handle given; else the destination).

@@ -9,7 +9,7 @@
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
 
-constexpr uint32_t TEXT_MEMORY = 0xB8000;     // SCREEN 0 pages, a 64 KB block
+constexpr uint32_t TEXT_MEMORY = 0xB8000;      // SCREEN 0 pages, a 64 KB block
 constexpr uint32_t GRAPHICS_MEMORY = 0xA0000;  // the SCREEN 13 page
 
 // ---- display pause -----------------------------------------------------------------------
@@ -91,12 +91,18 @@ static int32_t page_or_fail(int32_t index) {
 static int32_t screen0_build(int32_t old_cols, int32_t old_rows) {
   int32_t cols, rows, font;
   if (pending_cols == -1 && pending_rows == -1 && pending_font == -1) {
-    if (old_cols == 80 && old_rows == 50) cols = 80, rows = 50, font = 8;
-    else if (old_cols == 40 && old_rows == 50) cols = 40, rows = 50, font = 9;
-    else if (old_cols == 80 && old_rows == 43) cols = 80, rows = 43, font = 8;
-    else if (old_cols == 40 && old_rows == 43) cols = 40, rows = 43, font = 9;
-    else if (old_cols == 40 && old_rows == 25) cols = 40, rows = 25, font = 17;
-    else cols = 80, rows = 25, font = 16;
+    if (old_cols == 80 && old_rows == 50)
+      cols = 80, rows = 50, font = 8;
+    else if (old_cols == 40 && old_rows == 50)
+      cols = 40, rows = 50, font = 9;
+    else if (old_cols == 80 && old_rows == 43)
+      cols = 80, rows = 43, font = 8;
+    else if (old_cols == 40 && old_rows == 43)
+      cols = 40, rows = 43, font = 9;
+    else if (old_cols == 40 && old_rows == 25)
+      cols = 40, rows = 25, font = 17;
+    else
+      cols = 80, rows = 25, font = 16;
   } else if (pending_cols == -1 && pending_rows != -1) {
     rows = pending_rows;
     font = rows == 43 ? 14 : rows == 50 ? 8 : 16;
@@ -104,9 +110,12 @@ static int32_t screen0_build(int32_t old_cols, int32_t old_rows) {
     if (cols == 40) font++;
   } else if (pending_cols != -1 && pending_rows == -1) {
     cols = pending_cols;
-    if (old_rows == 43) rows = 43, font = 14;
-    else if (old_rows == 50) rows = 50, font = 8;
-    else rows = 25, font = 16;
+    if (old_rows == 43)
+      rows = 43, font = 14;
+    else if (old_rows == 50)
+      rows = 50, font = 8;
+    else
+      rows = 25, font = 16;
     if (cols == 40) font++;
   } else {
     cols = pending_cols;
@@ -147,8 +156,7 @@ static int32_t screen0_build(int32_t old_cols, int32_t old_rows) {
 // Releases every page except `keep` (an image about to become page 0 by handle).
 static void pages_release_all(int32_t keep) {
   // A kept page shares page 0's palette, which goes with page 0: it takes its own copy.
-  if (keep && image_table[keep].palette &&
-      !(image_table[keep].owner_flags & IMAGE_OWNS_PALETTE)) {
+  if (keep && image_table[keep].palette && !(image_table[keep].owner_flags & IMAGE_OWNS_PALETTE)) {
     auto *copy = static_cast<uint32_t *>(std::malloc(256 * sizeof(uint32_t)));
     if (!copy) {
       rt_error(ERR_CRITICAL_IMAGE_TABLE);
@@ -160,13 +168,17 @@ static void pages_release_all(int32_t keep) {
   }
   for (int32_t i = 1; i < page_count; i++) {
     if (!page_list[i]) continue;
-    if (page_list[i] == keep) image_table[keep].owner_flags &= ~IMAGE_IS_PAGE;
-    else image_release(page_list[i]);
+    if (page_list[i] == keep)
+      image_table[keep].owner_flags &= ~IMAGE_IS_PAGE;
+    else
+      image_release(page_list[i]);
   }
   int32_t first = page_list[0];
   if (first && image_handle_valid(first)) {
-    if (screen_is_user_image || first == keep) image_table[first].owner_flags &= ~IMAGE_IS_PAGE;
-    else image_release(first);
+    if (screen_is_user_image || first == keep)
+      image_table[first].owner_flags &= ~IMAGE_IS_PAGE;
+    else
+      image_release(first);
   }
   screen_is_user_image = 0;
   page_count = 1;
@@ -210,13 +222,9 @@ static void screen_mode_change(int32_t mode, int32_t handle_index) {
         if (index && old_cols == 80 && old_rows == 43) image_set_font(8, index);
         break;
       case 8:
-      case 2:
-        index = image_create(640, 200, mode);
-        break;
+      case 2: index = image_create(640, 200, mode); break;
       case 7:
-      case 1:
-        index = image_create(320, 200, mode);
-        break;
+      case 1: index = image_create(320, 200, mode); break;
       default:  // 0
         index = screen0_build(old_cols, old_rows);
         break;
@@ -257,8 +265,8 @@ void rt_screen(int32_t mode, int32_t colour_switch, int32_t active_page, int32_t
         rt_error(ERR_ILLEGAL_FUNCTION_CALL);
         return;
       }
-      change_mode = !page_list[0] || image_table[page_list[0]].mode != mode ||
-                    pending_cols != -1 || pending_rows != -1 || pending_font != -1;
+      change_mode = !page_list[0] || image_table[page_list[0]].mode != mode || pending_cols != -1 ||
+                    pending_rows != -1 || pending_font != -1;
     }
   }
   if ((active_given && active_page < 0) || (visual_given && visual_page < 0)) {
@@ -324,8 +332,7 @@ void screen_text_resize(int32_t columns, int32_t rows) {
   }
   Image *d = dest_image;
   int32_t font = (rows >= 50 ? 8 : rows >= 43 ? 14 : 16) + (columns <= 40 ? 1 : 0);
-  if (d && d->is_text && d->size_x == columns && d->size_y == rows && d->font_id == font)
-    return;
+  if (d && d->is_text && d->size_x == columns && d->size_y == rows && d->font_id == font) return;
   pending_cols = columns;
   pending_rows = rows;
   pending_font = font;

@@ -119,9 +119,8 @@ void rt_locate(int32_t row, int32_t column, int32_t cursor, int32_t start, int32
     }
   }
   int32_t columns = image_columns(d);
-  if ((has_col && (column < 1 || column > columns)) ||
-      (has_cursor && cursor != 0 && cursor != 1) || (has_start && (start < 0 || start > 31)) ||
-      (has_stop && (stop < 0 || stop > 31))) {
+  if ((has_col && (column < 1 || column > columns)) || (has_cursor && cursor != 0 && cursor != 1) ||
+      (has_start && (start < 0 || start > 31)) || (has_stop && (stop < 0 || stop > 31))) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;
   }
@@ -162,15 +161,32 @@ void rt_color(uint32_t fore, uint32_t back, uint32_t border, int32_t passed) {
   uint32_t max_f = 0, max_b = 0;
   switch (d->mode) {
     case 32: max_f = max_b = 0xFFFFFFFFu; break;
-    case 13: case 256: max_f = max_b = 255; break;
+    case 13:
+    case 256: max_f = max_b = 255; break;
     case 12: max_f = max_b = 15; break;
     case 11: max_f = max_b = 1; break;
-    case 10: max_f = 3; max_b = 8; break;
-    case 9: max_f = 15; max_b = 63; break;
-    case 7: case 8: max_f = max_b = 15; break;
-    case 2: max_f = 1; max_b = 15; break;
-    case 1: max_f = 15; max_b = 0xFFFFFFFFu; break;
-    default: max_f = 31; max_b = 15; break;  // 0
+    case 10:
+      max_f = 3;
+      max_b = 8;
+      break;
+    case 9:
+      max_f = 15;
+      max_b = 63;
+      break;
+    case 7:
+    case 8: max_f = max_b = 15; break;
+    case 2:
+      max_f = 1;
+      max_b = 15;
+      break;
+    case 1:
+      max_f = 15;
+      max_b = 0xFFFFFFFFu;
+      break;
+    default:
+      max_f = 31;
+      max_b = 15;
+      break;  // 0
   }
   if ((has_border && d->mode != 0) || (has_f && fore > max_f) || (has_b && back > max_b)) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
@@ -185,7 +201,9 @@ void rt_color(uint32_t fore, uint32_t back, uint32_t border, int32_t passed) {
         for (int i = 0; i < 3; i++) palette[1 + i] = vga_colours[(back & 1) ? odd[i] : even[i]];
       }
       return;
-    case 2: case 7: case 8:
+    case 2:
+    case 7:
+    case 8:
       if (has_f) d->fore_colour = fore;
       if (has_b && palette) palette[0] = vga_colours[back];
       return;
@@ -367,7 +385,8 @@ void key_line_draw() {
       int n = key >= 10 ? 2 : 1;
       digits[0] = static_cast<char>(key >= 10 ? '1' : '0' + key);
       digits[1] = static_cast<char>('0' + key % 10);
-      for (int i = 0; i < n && d->cur_col - 1 < end; i++) key_line_put(static_cast<uint8_t>(digits[i]));
+      for (int i = 0; i < n && d->cur_col - 1 < end; i++)
+        key_line_put(static_cast<uint8_t>(digits[i]));
       int32_t slot = key <= 10 ? key : key + 19;
       BasicString *label = soft_key_text ? soft_key_text(slot) : nullptr;
       if (!label) continue;

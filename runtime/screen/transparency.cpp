@@ -114,7 +114,8 @@ void rt_set_alpha(int32_t alpha, uint32_t colour1, uint32_t colour2, int32_t han
   // A range: each of the four bytes must lie between the two colours' bytes.
   uint8_t low[4], high[4];
   for (int k = 0; k < 4; k++) {
-    auto b1 = static_cast<uint8_t>(colour1 >> (8 * k)), b2 = static_cast<uint8_t>(colour2 >> (8 * k));
+    auto b1 = static_cast<uint8_t>(colour1 >> (8 * k)),
+         b2 = static_cast<uint8_t>(colour2 >> (8 * k));
     low[k] = b1 < b2 ? b1 : b2;
     high[k] = b1 < b2 ? b2 : b1;
   }

@@ -63,8 +63,8 @@ void pixel_image_resize(int32_t index, int64_t width, int64_t height) {
     return;
   }
   Image *image = &image_table[index];
-  void *buffer = std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height),
-                             image->pixel_bytes);
+  void *buffer =
+      std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height), image->pixel_bytes);
   if (!buffer) {
     rt_error(ERR_OUT_OF_MEMORY);
     return;
@@ -196,8 +196,7 @@ void screen_width(int32_t columns, int32_t rows, int32_t passed) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
   text_geometry_request(columns, rows, passed);
 }

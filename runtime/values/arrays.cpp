@@ -12,7 +12,8 @@ constexpr uintptr_t CELL_ALIGNMENT = alignof(long double);
 
 void *aligned_var_alloc(uint32_t n) {
   auto *cell = static_cast<uint8_t *>(rt_var_alloc(n + CELL_ALIGNMENT - 1));
-  return cell + (CELL_ALIGNMENT - reinterpret_cast<uintptr_t>(cell) % CELL_ALIGNMENT) % CELL_ALIGNMENT;
+  return cell +
+         (CELL_ALIGNMENT - reinterpret_cast<uintptr_t>(cell) % CELL_ALIGNMENT) % CELL_ALIGNMENT;
 }
 }  // namespace
 
@@ -52,7 +53,8 @@ ArrayDescriptor *rt_dim(int32_t lower, int32_t upper, uint32_t element_size, int
 
 void *rt_array_element(ArrayDescriptor *array, int32_t index) {
   const uint32_t offset = static_cast<uint32_t>(index) - static_cast<uint32_t>(array->lower_bound);
-  return array->elements + uint64_t{rt_check_index(offset, array->element_count)} * array->element_step;
+  return array->elements +
+         uint64_t{rt_check_index(offset, array->element_count)} * array->element_step;
 }
 
 BasicString *rt_string_element(ArrayDescriptor *array, int32_t index) {

@@ -8,7 +8,7 @@ static_assert(sizeof(long double) >= 10, "the extended type needs the 80-bit x87
 
 namespace {
 
-constexpr int32_t EXTENDED_IMAGE_SIZE = 32;  // the extended type's storage size
+constexpr int32_t EXTENDED_IMAGE_SIZE = 32;   // the extended type's storage size
 constexpr int32_t EXTENDED_VALUE_BYTES = 10;  // x87 80-bit value: 64-bit mantissa, sign, exponent
 
 // The host is little-endian (x86), so a value's memory bytes are its image.

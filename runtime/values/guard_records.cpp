@@ -57,8 +57,10 @@ void rt_guard_close(GuardRecord *record) {
     record->guard_memory = nullptr;
   }
   if (guard_free_count == guard_free_capacity) {
-    const uint32_t capacity = guard_free_capacity == 0 ? GUARD_FREE_STACK_INITIAL : guard_free_capacity * 2;
-    auto *stack = static_cast<GuardRecord **>(std::realloc(guard_free_stack, capacity * sizeof(GuardRecord *)));
+    const uint32_t capacity =
+        guard_free_capacity == 0 ? GUARD_FREE_STACK_INITIAL : guard_free_capacity * 2;
+    auto *stack = static_cast<GuardRecord **>(
+        std::realloc(guard_free_stack, capacity * sizeof(GuardRecord *)));
     if (stack == nullptr) out_of_guard_memory();
     guard_free_stack = stack;
     guard_free_capacity = capacity;

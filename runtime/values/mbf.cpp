@@ -89,8 +89,8 @@ BasicString *rt_mkdmbf(double v) {
     return empty_temporary();
   }
   const uint64_t fraction = (mantissa & ((uint64_t{1} << 52) - 1)) << 3;
-  const uint64_t bits = (static_cast<uint64_t>(exponent) << 56) |
-                        (negative ? uint64_t{1} << 55 : 0) | fraction;
+  const uint64_t bits =
+      (static_cast<uint64_t>(exponent) << 56) | (negative ? uint64_t{1} << 55 : 0) | fraction;
   return image_of(bits, 8);
 }
 

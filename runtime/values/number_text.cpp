@@ -42,8 +42,8 @@ void widen_exponent(char *text, int exponent_pos) {
 // Shared tail of SINGLE and DOUBLE: text holds the sign, first digit, point, the other
 // significant digits (positions 3..last_digit), letter, exponent sign and three exponent
 // digits. precision is the number of significant digits shown at most.
-int32_t finish_float_text(double v, const char *text, int precision, int fixed_limit,
-                          int min_gap, char letter, char *out) {
+int32_t finish_float_text(double v, const char *text, int precision, int fixed_limit, int min_gap,
+                          char letter, char *out) {
   const int last_digit = precision + 1;
   int count = precision;
   for (int pos = last_digit; pos >= 1; --pos) {

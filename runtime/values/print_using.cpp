@@ -15,8 +15,8 @@ int32_t run_formatter(BasicString *format, int32_t start, BasicString *output,
                       const UsingNumber *number, const uint8_t *text, int32_t text_length) {
   static std::string scratch;  // the program thread is the only user
   scratch.clear();
-  UsingResult r = using_format(format->data, format->length, start, number, text, text_length,
-                               &scratch);
+  UsingResult r =
+      using_format(format->data, format->length, start, number, text, text_length, &scratch);
   append_to_output(output, scratch);
   if (r.error != 0) {
     rt_error(r.error);
@@ -68,8 +68,7 @@ int32_t rt_print_using_int64(BasicString *format, int64_t v, int32_t start, Basi
   return run_number(format, start, output, using_number_int64(v, &scratch_number), scratch_number);
 }
 
-int32_t rt_print_using_uint64(BasicString *format, uint64_t v, int32_t start,
-                              BasicString *output) {
+int32_t rt_print_using_uint64(BasicString *format, uint64_t v, int32_t start, BasicString *output) {
   if (rt_error_pending()) return 0;
   return run_number(format, start, output, using_number_uint64(v, &scratch_number), scratch_number);
 }

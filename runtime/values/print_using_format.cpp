@@ -9,17 +9,17 @@
 namespace {
 
 struct NumberField {
-  int32_t end;          // position after the field
+  int32_t end;  // position after the field
   bool leading_plus;
   bool trailing_plus;
   bool trailing_minus;
-  bool star_fill;       // ** : fill with '*'
-  bool dollar;          // $$ or **$ : '$' in front of the number
+  bool star_fill;  // ** : fill with '*'
+  bool dollar;     // $$ or **$ : '$' in front of the number
   bool commas;
   bool point;
-  int32_t before;       // digit positions before the point
-  int32_t after;        // digit positions after it
-  int32_t exponent;     // exponent digits: 0, 2 or 3
+  int32_t before;    // digit positions before the point
+  int32_t after;     // digit positions after it
+  int32_t exponent;  // exponent digits: 0, 2 or 3
 };
 
 // Scans a numeric field at p; false when the characters there do not make one.
@@ -85,7 +85,12 @@ bool scan_number_field(const uint8_t *f, int32_t length, int32_t p, NumberField 
   return true;
 }
 
-enum StringFieldKind { STRING_FIELD_NONE, STRING_FIELD_ALL, STRING_FIELD_FIRST, STRING_FIELD_WIDTH };
+enum StringFieldKind {
+  STRING_FIELD_NONE,
+  STRING_FIELD_ALL,
+  STRING_FIELD_FIRST,
+  STRING_FIELD_WIDTH
+};
 
 // Scans a string field at p: &, !, or a backslash, blanks and a backslash.
 StringFieldKind scan_string_field(const uint8_t *f, int32_t length, int32_t p, int32_t *end,
@@ -253,17 +258,14 @@ void format_string(StringFieldKind kind, int32_t width, const uint8_t *text, int
     case STRING_FIELD_ALL:
       out->append(reinterpret_cast<const char *>(text), static_cast<size_t>(length));
       break;
-    case STRING_FIELD_FIRST:
-      out->push_back(length > 0 ? static_cast<char>(text[0]) : ' ');
-      break;
+    case STRING_FIELD_FIRST: out->push_back(length > 0 ? static_cast<char>(text[0]) : ' '); break;
     case STRING_FIELD_WIDTH: {
       int32_t shown = length < width ? length : width;
       out->append(reinterpret_cast<const char *>(text), static_cast<size_t>(shown));
       append_repeated(out, ' ', width - shown);
       break;
     }
-    case STRING_FIELD_NONE:
-      break;
+    case STRING_FIELD_NONE: break;
   }
 }
 

@@ -41,12 +41,8 @@ float rt_rnd(float x, int32_t x_passed) {
 void rt_randomize(double seed, int32_t mode) {
   if (rt_error_pending()) return;
   switch (mode) {
-    case RANDOMIZE_SEED:
-      rnd_state = seed_bits(seed) * 256 + (rnd_state & 255);
-      break;
-    case RANDOMIZE_USING:
-      rnd_state = seed_bits(seed) * 256 + (RND_INITIAL_STATE & 255);
-      break;
+    case RANDOMIZE_SEED: rnd_state = seed_bits(seed) * 256 + (rnd_state & 255); break;
+    case RANDOMIZE_USING: rnd_state = seed_bits(seed) * 256 + (RND_INITIAL_STATE & 255); break;
     default: {
       // Asks for the seed on the screen and reads an INTEGER with the INPUT editor.
       uint32_t mark = bstr_temp_mark();

@@ -24,7 +24,8 @@ void rt_routine_exit(RoutineFrame *frame) {
   if (frame->low_descriptor_top > low.descriptor_top) {
     int32_t kept = 0;
     for (int32_t i = 0; i < low.free_slot_count; i++)
-      if (low.free_slots[i] >= frame->low_descriptor_top) low.free_slots[kept++] = low.free_slots[i];
+      if (low.free_slots[i] >= frame->low_descriptor_top)
+        low.free_slots[kept++] = low.free_slots[i];
     low.free_slot_count = kept;
     low.descriptor_top = frame->low_descriptor_top;
   }

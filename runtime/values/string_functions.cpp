@@ -22,7 +22,8 @@ BasicString *change_case(BasicString *s, uint8_t first, uint8_t last, int delta)
   if (i == n) return s;
   BasicString *r = temporary_copy(s, 0, n);
   for (; i < n; i++)
-    if (r->data[i] >= first && r->data[i] <= last) r->data[i] = static_cast<uint8_t>(r->data[i] + delta);
+    if (r->data[i] >= first && r->data[i] <= last)
+      r->data[i] = static_cast<uint8_t>(r->data[i] + delta);
   consume_argument(s);
   return r;
 }
@@ -142,7 +143,8 @@ int32_t rt_instr(int32_t start, BasicString *s, BasicString *find, int32_t start
     // Only places where the whole of find still fits are worth looking at.
     const uint8_t *last_place = end - find_len;
     if (p > last_place) return 0;
-    p = static_cast<const uint8_t *>(std::memchr(p, first, static_cast<size_t>(last_place - p + 1)));
+    p = static_cast<const uint8_t *>(
+        std::memchr(p, first, static_cast<size_t>(last_place - p + 1)));
     if (p == nullptr) return 0;
     if (std::memcmp(p, find->data, static_cast<size_t>(find_len)) == 0)
       return static_cast<int32_t>(p - base) + 1;

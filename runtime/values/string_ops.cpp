@@ -33,21 +33,26 @@ void copy_bytes(uint8_t *to, const uint8_t *from, int32_t length) {
 struct PoolView {
   StringList *list;
   uint8_t *start;
-  size_t end;     // first offset past the usable area
+  size_t end;  // first offset past the usable area
   bool low;
 };
 
 PoolView pool_of(const BasicString *s) {
-  if (s->in_low_memory) return {&low_pool.list, low_pool.segment, size_t(low_pool.descriptor_top), true};
+  if (s->in_low_memory)
+    return {&low_pool.list, low_pool.segment, size_t(low_pool.descriptor_top), true};
   return {&string_heap.list, string_heap.base, string_heap.size, false};
 }
 
 void pool_set_fill(const PoolView &pool, size_t fill) {
-  if (pool.low) low_pool.fill = int32_t(fill);
-  else string_heap.fill = fill;
+  if (pool.low)
+    low_pool.fill = int32_t(fill);
+  else
+    string_heap.fill = fill;
 }
 
-size_t pool_fill(const PoolView &pool) { return pool.low ? size_t(low_pool.fill) : string_heap.fill; }
+size_t pool_fill(const PoolView &pool) {
+  return pool.low ? size_t(low_pool.fill) : string_heap.fill;
+}
 
 // Moves the target's bytes to the fill mark of its pool, compacting (and, for the heap,
 // growing) first when the room is short.
@@ -57,12 +62,16 @@ void relocate(BasicString *target, BasicString *source) {
   PoolView pool = pool_of(target);
   pool.list->entries[target->list_index] = FREED_ENTRY;
   if (pool_fill(pool) + size_t(length) > pool.end) {
-    if (pool.low) low_compact(length);
-    else heap_compact(size_t(length));
+    if (pool.low)
+      low_compact(length);
+    else
+      heap_compact(size_t(length));
     pool = pool_of(target);
   }
-  if (pool.low) low_list_append(target);
-  else heap_list_append(target);
+  if (pool.low)
+    low_list_append(target);
+  else
+    heap_list_append(target);
   size_t fill = pool_fill(pool);
   target->data = pool.start + fill;
   pool_set_fill(pool, fill + size_t(length));
@@ -148,8 +157,10 @@ BasicString *bstr_new_low(uint32_t length, int temporary) {
   s->in_low_memory = 1;
   pool.fill += int32_t(length);
   low_list_append(s);
-  if (temporary) temp_list_append(s);
-  else low_descriptor_attach(s, ERR_CRITICAL_LOW_DESCRIPTOR);
+  if (temporary)
+    temp_list_append(s);
+  else
+    low_descriptor_attach(s, ERR_CRITICAL_LOW_DESCRIPTOR);
   return s;
 }
 

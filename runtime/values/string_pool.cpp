@@ -30,7 +30,8 @@ namespace {
 bool storage_ready = false;
 
 bool list_init(StringList &list) {
-  list.entries = static_cast<BasicString **>(std::calloc(size_t(LIST_INITIAL_CAPACITY) + 1, sizeof(BasicString *)));
+  list.entries = static_cast<BasicString **>(
+      std::calloc(size_t(LIST_INITIAL_CAPACITY) + 1, sizeof(BasicString *)));
   list.count = 0;
   list.capacity = LIST_INITIAL_CAPACITY;
   return list.entries != nullptr;
@@ -79,11 +80,13 @@ struct StringStorageStartup {
 void string_storage_init() {
   if (storage_ready) return;
   storage_ready = true;
-  descriptor_pool.block = static_cast<BasicString *>(std::calloc(DESCRIPTOR_BLOCK_COUNT, sizeof(BasicString)));
+  descriptor_pool.block =
+      static_cast<BasicString *>(std::calloc(DESCRIPTOR_BLOCK_COUNT, sizeof(BasicString)));
   descriptor_pool.block_used = 0;
   descriptor_pool.block_count = 1;
   descriptor_pool.free_capacity = DESCRIPTOR_BLOCK_COUNT;
-  descriptor_pool.free_stack = static_cast<BasicString **>(std::malloc(DESCRIPTOR_BLOCK_COUNT * sizeof(BasicString *)));
+  descriptor_pool.free_stack =
+      static_cast<BasicString **>(std::malloc(DESCRIPTOR_BLOCK_COUNT * sizeof(BasicString *)));
   descriptor_pool.free_count = 0;
 
   string_heap.base = static_cast<uint8_t *>(std::malloc(STRING_HEAP_INITIAL_SIZE));
@@ -91,7 +94,8 @@ void string_storage_init() {
   string_heap.fill = 0;
   bool lists = list_init(string_heap.list) && list_init(low_pool.list);
 
-  temp_list.entries = static_cast<BasicString **>(std::calloc(size_t(LIST_INITIAL_CAPACITY) + 1, sizeof(BasicString *)));
+  temp_list.entries = static_cast<BasicString **>(
+      std::calloc(size_t(LIST_INITIAL_CAPACITY) + 1, sizeof(BasicString *)));
   temp_list.count = 1;
   temp_list.capacity = LIST_INITIAL_CAPACITY;
 
@@ -103,7 +107,8 @@ void string_storage_init() {
   low_pool.free_slot_count = 0;
   low_pool.free_slot_capacity = 0;
 
-  if (descriptor_pool.block == nullptr || descriptor_pool.free_stack == nullptr) string_critical(ERR_CRITICAL_DESCRIPTOR_STACK);
+  if (descriptor_pool.block == nullptr || descriptor_pool.free_stack == nullptr)
+    string_critical(ERR_CRITICAL_DESCRIPTOR_STACK);
   if (string_heap.base == nullptr) string_critical(ERR_CRITICAL_HEAP);
   if (!lists) string_critical(ERR_CRITICAL_HEAP_LIST);
   if (temp_list.entries == nullptr) string_critical(ERR_CRITICAL_TEMP_LIST);
@@ -131,7 +136,8 @@ BasicString *descriptor_take() {
   }
   if (pool.block_used == DESCRIPTOR_BLOCK_COUNT) {
     // The old block is not returned: descriptor pointers stay valid for the whole run.
-    BasicString *block = static_cast<BasicString *>(std::calloc(DESCRIPTOR_BLOCK_COUNT, sizeof(BasicString)));
+    BasicString *block =
+        static_cast<BasicString *>(std::calloc(DESCRIPTOR_BLOCK_COUNT, sizeof(BasicString)));
     if (block == nullptr) string_critical(ERR_CRITICAL_DESCRIPTOR_STACK);
     pool.block = block;
     pool.block_used = 0;

@@ -77,7 +77,8 @@ void rt_lset(BasicString *target, BasicString *source) {
   if (rt_error_pending() || !writable_target(target)) return;
   const int32_t n = source->length < target->length ? source->length : target->length;
   if (n > 0) std::memmove(target->data, source->data, static_cast<size_t>(n));
-  if (n < target->length) std::memset(target->data + n, ' ', static_cast<size_t>(target->length - n));
+  if (n < target->length)
+    std::memset(target->data + n, ' ', static_cast<size_t>(target->length - n));
   write_back_field(target);
 }
 

@@ -10,9 +10,9 @@
 
 constexpr uint32_t DESCRIPTOR_BLOCK_COUNT = 65536;
 constexpr size_t STRING_HEAP_INITIAL_SIZE = 1048576;
-constexpr int32_t STRING_SLACK = 32;                 // spare bytes behind each new heap string
+constexpr int32_t STRING_SLACK = 32;  // spare bytes behind each new heap string
 constexpr int32_t LIST_INITIAL_CAPACITY = 65535;
-constexpr int32_t LOW_POOL_START = 256;              // segment offset of the first pool byte
+constexpr int32_t LOW_POOL_START = 256;  // segment offset of the first pool byte
 constexpr int32_t LOW_SEGMENT_SIZE = 65536;
 constexpr int32_t LOW_DESCRIPTOR_TOP_STARTUP = 65528;  // the last 8 bytes stay reserved
 
@@ -21,9 +21,9 @@ inline BasicString *const FREED_ENTRY = reinterpret_cast<BasicString *>(intptr_t
 
 // Descriptors: blocks that are never returned, plus a free stack of released ones.
 struct DescriptorPool {
-  BasicString *block;        // block handing out never-used descriptors
-  uint32_t block_used;       // descriptors of that block already handed out
-  uint32_t block_count;      // blocks obtained so far
+  BasicString *block;    // block handing out never-used descriptors
+  uint32_t block_used;   // descriptors of that block already handed out
+  uint32_t block_count;  // blocks obtained so far
   BasicString **free_stack;
   uint32_t free_count;
   uint32_t free_capacity;
@@ -39,18 +39,18 @@ struct StringList {
 struct StringHeap {
   uint8_t *base;
   size_t size;
-  size_t fill;               // bytes in use counted from base
+  size_t fill;  // bytes in use counted from base
   StringList list;
 };
 
 // Bytes grow up from `fill`; 4-byte descriptors of permanent strings grow down from
 // `descriptor_top`. Both are segment offsets.
 struct LowStringPool {
-  uint8_t *segment;          // start of the default data segment in the emulated memory
+  uint8_t *segment;  // start of the default data segment in the emulated memory
   int32_t fill;
   int32_t descriptor_top;
   StringList list;
-  int32_t *free_slots;       // offsets of released 4-byte descriptors, reused first
+  int32_t *free_slots;  // offsets of released 4-byte descriptors, reused first
   int32_t free_slot_count;
   int32_t free_slot_capacity;
 };

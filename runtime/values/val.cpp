@@ -28,10 +28,14 @@ struct TextCursor {
 
 int digit_value(int c, int base) {
   int d;
-  if (c >= '0' && c <= '9') d = c - '0';
-  else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-  else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-  else return -1;
+  if (c >= '0' && c <= '9')
+    d = c - '0';
+  else if (c >= 'A' && c <= 'F')
+    d = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f')
+    d = c - 'a' + 10;
+  else
+    return -1;
   return d < base ? d : -1;
 }
 
@@ -47,8 +51,16 @@ long double based_value(TextCursor &t) {
   } else {
     if (t.length - t.pos < 2) return 0;  // "&" and at most one more character
     switch (letter) {
-      case 'H': case 'h': base = 16; bits_per_digit = 4; break;
-      case 'O': case 'o': base = 8; bits_per_digit = 3; break;
+      case 'H':
+      case 'h':
+        base = 16;
+        bits_per_digit = 4;
+        break;
+      case 'O':
+      case 'o':
+        base = 8;
+        bits_per_digit = 3;
+        break;
       default: return 0;
     }
     ++t.pos;
@@ -92,9 +104,9 @@ long double rt_val(BasicString *s) {
     ++t.pos;
   }
   char digits[VAL_DIGITS_MAX + 2];
-  int count = 0;              // significant digits kept
+  int count = 0;  // significant digits kept
   bool dropped_nonzero = false;
-  int64_t point_shift = 0;    // power of ten of the first significant digit
+  int64_t point_shift = 0;  // power of ten of the first significant digit
   bool seen_point = false;
   bool fraction_digits = false;  // a significant digit after the point
   int64_t integer_digits = 0;    // significant digits before the point
@@ -105,10 +117,14 @@ long double rt_val(BasicString *s) {
         if (seen_point) --point_shift;
         continue;
       }
-      if (seen_point) fraction_digits = true;
-      else ++integer_digits;
-      if (count < VAL_DIGITS_MAX) digits[count++] = static_cast<char>(c);
-      else if (c != '0') dropped_nonzero = true;
+      if (seen_point)
+        fraction_digits = true;
+      else
+        ++integer_digits;
+      if (count < VAL_DIGITS_MAX)
+        digits[count++] = static_cast<char>(c);
+      else if (c != '0')
+        dropped_nonzero = true;
       continue;
     }
     if (c == '.' && !seen_point) {

@@ -12,16 +12,16 @@ constexpr int32_t PASSED_1 = 1, PASSED_2 = 2, PASSED_3 = 4, PASSED_4 = 8, PASSED
 
 // One BASIC string value: a descriptor over a run of bytes (any byte, no terminator).
 struct BasicString {
-  uint8_t *data;                  // first byte; null only while length is 0
+  uint8_t *data;  // first byte; null only while length is 0
   int32_t length;
   uint8_t in_low_memory;          // bytes lie in the low string pool
   uint8_t *low_descriptor;        // the string's 4-byte low-memory descriptor, or null
   int32_t low_descriptor_offset;  // segment offset of that descriptor
   int32_t list_index;             // position in the string list of its pool
   uint8_t temporary;
-  int32_t temp_index;             // position in the temporary list; 0 = not listed
-  uint8_t fixed_length;           // bytes belong to a variable or record field
-  uint8_t read_only;              // bytes belong to program text
+  int32_t temp_index;    // position in the temporary list; 0 = not listed
+  uint8_t fixed_length;  // bytes belong to a variable or record field
+  uint8_t read_only;     // bytes belong to program text
   FieldBinding *field_binding;
 };
 
@@ -87,28 +87,28 @@ void rt_mid_set(BasicString *target, int32_t start, int32_t n, BasicString *sour
 // rt_mk_* return a temporary holding the value's little-endian bytes; rt_cv_* read the
 // first bytes of s (error 5 and 0 when s is too short) and return the raw bits, which the
 // generated code converts to the signed or unsigned target type.
-BasicString *rt_mk_byte(uint8_t v);                  // 1 byte
-BasicString *rt_mk_integer(uint16_t v);              // MKI$, 2 bytes
-BasicString *rt_mk_long(uint32_t v);                 // MKL$, 4 bytes
-BasicString *rt_mk_integer64(uint64_t v);            // 8 bytes
-BasicString *rt_mk_single(float v);                  // MKS$, 4 bytes
-BasicString *rt_mk_double(double v);                 // MKD$, 8 bytes
-BasicString *rt_mk_float(long double v);             // 32 bytes: the 80-bit value, then zeros
-BasicString *rt_mk_bit(uint64_t v, int32_t bits);    // (bits + 7) / 8 bytes, bits 1..63
+BasicString *rt_mk_byte(uint8_t v);                // 1 byte
+BasicString *rt_mk_integer(uint16_t v);            // MKI$, 2 bytes
+BasicString *rt_mk_long(uint32_t v);               // MKL$, 4 bytes
+BasicString *rt_mk_integer64(uint64_t v);          // 8 bytes
+BasicString *rt_mk_single(float v);                // MKS$, 4 bytes
+BasicString *rt_mk_double(double v);               // MKD$, 8 bytes
+BasicString *rt_mk_float(long double v);           // 32 bytes: the 80-bit value, then zeros
+BasicString *rt_mk_bit(uint64_t v, int32_t bits);  // (bits + 7) / 8 bytes, bits 1..63
 uint8_t rt_cv_byte(BasicString *s);
-uint16_t rt_cv_integer(BasicString *s);              // CVI
-uint32_t rt_cv_long(BasicString *s);                 // CVL
+uint16_t rt_cv_integer(BasicString *s);  // CVI
+uint32_t rt_cv_long(BasicString *s);     // CVL
 uint64_t rt_cv_integer64(BasicString *s);
-float rt_cv_single(BasicString *s);                  // CVS
-double rt_cv_double(BasicString *s);                 // CVD
-long double rt_cv_float(BasicString *s);             // needs 32 bytes
-int64_t rt_cv_bit(BasicString *s, int32_t bits);     // signed: bit (bits - 1) extended
-uint64_t rt_cv_ubit(BasicString *s, int32_t bits);   // unsigned: masked to bits
+float rt_cv_single(BasicString *s);                 // CVS
+double rt_cv_double(BasicString *s);                // CVD
+long double rt_cv_float(BasicString *s);            // needs 32 bytes
+int64_t rt_cv_bit(BasicString *s, int32_t bits);    // signed: bit (bits - 1) extended
+uint64_t rt_cv_ubit(BasicString *s, int32_t bits);  // unsigned: masked to bits
 // Microsoft Binary Format of older DOS BASIC files.
-BasicString *rt_mksmbf(float v);    // MKSMBF$
-float rt_cvsmbf(BasicString *s);    // CVSMBF
-BasicString *rt_mkdmbf(double v);   // MKDMBF$
-double rt_cvdmbf(BasicString *s);   // CVDMBF
+BasicString *rt_mksmbf(float v);   // MKSMBF$
+float rt_cvsmbf(BasicString *s);   // CVSMBF
+BasicString *rt_mkdmbf(double v);  // MKDMBF$
+double rt_cvdmbf(BasicString *s);  // CVDMBF
 
 // ---- variable storage, return points, subscripts, guard records --------------------------
 // Numeric variables, array descriptors and element storage: a bump allocator over one
@@ -133,16 +133,16 @@ void rt_var_release(void *mark);
 constexpr int32_t RETURN_STACK_INITIAL_CAPACITY = 16384;
 struct ReturnStack {
   uint32_t *entries;
-  int32_t count;      // current GOSUB depth
+  int32_t count;  // current GOSUB depth
   int32_t capacity;
 };
 extern ReturnStack return_stack;
-void rt_return_stack_grow();                 // doubles; critical error 256 when it cannot
-void rt_gosub(uint32_t return_point);        // push (and grow)
+void rt_return_stack_grow();           // doubles; critical error 256 when it cannot
+void rt_gosub(uint32_t return_point);  // push (and grow)
 // RETURN: pops and returns the return point; raises error 3 and returns 0 when the stack is
 // empty or the popped number is not one of the routine's points (1..highest_point).
 uint32_t rt_return(uint32_t highest_point);
-void return_stack_reset();                   // the program-state reset: depth 0
+void return_stack_reset();  // the program-state reset: depth 0
 
 // Array subscript check: offset (index - lower bound, as unsigned) when below count,
 // otherwise error 9 and 0.
@@ -157,13 +157,13 @@ enum GuardKind : int32_t {
   GUARD_ARRAY = 4,
 };
 struct GuardRecord {
-  uint64_t guard_id;       // 0 once closed
+  uint64_t guard_id;  // 0 once closed
   int32_t guard_kind;
   void *guard_memory;
 };
 constexpr uint64_t GUARD_ID_START = 1073741823;  // the first record gets this + 1
 extern GuardRecord *current_guard;               // the record opened last
-uint64_t rt_guard_open();   // kind 0, no memory; the caller sets the kind
+uint64_t rt_guard_open();                        // kind 0, no memory; the caller sets the kind
 void rt_guard_close(GuardRecord *record);
 
 // The routine bracket of every translated routine (main module, SUB, FUNCTION):
@@ -236,11 +236,11 @@ BasicString *rt_oct_float(long double v);
 int32_t rt_round_single(float v);
 int32_t rt_round_double(double v);
 int64_t rt_round_float(long double v);
-long double rt_fix_double(double v);        // FIX: towards zero
+long double rt_fix_double(double v);  // FIX: towards zero
 long double rt_fix_float(long double v);
-long double rt_log(double v);               // error 5 and 0 for v <= 0
-long double rt_exp_single(double v);        // error 6 and 0 above 88.02969
-long double rt_exp_double(long double v);   // error 6 and 0 above 709.782712893
+long double rt_log(double v);              // error 5 and 0 for v <= 0
+long double rt_exp_single(double v);       // error 6 and 0 above 88.02969
+long double rt_exp_double(long double v);  // error 6 and 0 above 709.782712893
 // RND and RANDOMIZE over a 24-bit state.
 constexpr uint32_t RND_INITIAL_STATE = 0x50000;
 extern uint32_t rnd_state;
@@ -282,11 +282,11 @@ int32_t rt_print_using_double(BasicString *format, double v, int32_t start, Basi
 int32_t rt_print_using_float(BasicString *format, long double v, int32_t start,
                              BasicString *output);
 int32_t rt_print_using_int64(BasicString *format, int64_t v, int32_t start, BasicString *output);
-int32_t rt_print_using_uint64(BasicString *format, uint64_t v, int32_t start,
-                              BasicString *output);
+int32_t rt_print_using_uint64(BasicString *format, uint64_t v, int32_t start, BasicString *output);
 // The statement PRINT USING format; v1; v2 ...:
 //   PrintUsingStatement u; rt_print_using_begin(&u, format);
-//   if (!rt_error_pending()) u.position = rt_print_using_single(u.format, v1, u.position, u.output);
+//   if (!rt_error_pending()) u.position = rt_print_using_single(u.format, v1, u.position,
+//   u.output);
 //   ... one line per value ...
 //   rt_print_using_end(&u, newline);   // newline 0 when the statement ends with ";"
 // then the statement's temporaries are freed as after every statement.

@@ -14,8 +14,8 @@
 #include "runtime/frame/frame.h"
 #include "runtime/frame/input/input.h"
 #include "runtime/screen/screen.h"
-#include "tests/support/screen_text.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 

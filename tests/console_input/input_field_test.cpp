@@ -132,7 +132,7 @@ TEST(InputField, FloatingPoint) {
       {"0", SINGLE, true, 0},
       {"0.5", SINGLE, true, 0.5L},
       {"05", SINGLE, false, 0},
-      {"0E1", SINGLE, false, 0},   // an exponent needs a significant digit
+      {"0E1", SINGLE, false, 0},  // an exponent needs a significant digit
       {"E1", SINGLE, false, 0},
       {".E1", SINGLE, false, 0},
       {"1E", SINGLE, true, 1},
@@ -142,12 +142,12 @@ TEST(InputField, FloatingPoint) {
       {"1E02", SINGLE, false, 0},  // no leading zero in the exponent
       {"1E2.", SINGLE, false, 0},
       {"1.2.", SINGLE, false, 0},
-      {"1D2", SINGLE, false, 0},   // D is not a SINGLE exponent
+      {"1D2", SINGLE, false, 0},  // D is not a SINGLE exponent
       {"1D2", DOUBLE, true, 100},
       {"1d-2", DOUBLE, true, 0.01L},
       {"1D2", EXTENDED, true, 100},
       {"1.5E+38", SINGLE, true, 1.5e38f},
-      {"1.5E+380", SINGLE, false, 0},   // W would exceed 39
+      {"1.5E+380", SINGLE, false, 0},  // W would exceed 39
       {"3.402823E38", SINGLE, true, 3.402823e38f},
       {"3.402824E38", SINGLE, false, 0},
       {"4E38", SINGLE, false, 0},
@@ -164,7 +164,7 @@ TEST(InputField, FloatingPoint) {
       {"0.123456789", SINGLE, false, 0},
       {"0.000000012345678", SINGLE, true, 0.000000012345678f},
       {"1.401298E-45", SINGLE, true, 1.401298e-45f},
-      {"1.4E-45", SINGLE, false, 0},    // S smaller than 1401298 at W = -44
+      {"1.4E-45", SINGLE, false, 0},  // S smaller than 1401298 at W = -44
       {"1E-46", SINGLE, false, 0},
       {"1.7976931E308", DOUBLE, true, 1.7976931e308},
       {"1.7976932E308", DOUBLE, false, 0},
@@ -186,8 +186,10 @@ TEST(InputField, FloatingPoint) {
     InputFieldValue v{};
     EXPECT_EQ(check(c.field, c.type, &v), c.accepted);
     if (!c.accepted) continue;
-    if ((c.type & INPUT_SIZE_BITS) == 32) EXPECT_EQ(float(v.real), float(c.stored));
-    else EXPECT_EQ(double(v.real), double(c.stored));
+    if ((c.type & INPUT_SIZE_BITS) == 32)
+      EXPECT_EQ(float(v.real), float(c.stored));
+    else
+      EXPECT_EQ(double(v.real), double(c.stored));
   }
 }
 
@@ -225,15 +227,15 @@ TEST(InputField, LinesSplitIntoFields) {
       {"x,5,", 2, false, false, 0, ""},  // a third field
       {"x,", 2, false, true, 2, ""},
       {"\"a, b\"", 1, false, true, 1, "a, b"},
-      {"\"a, b", 1, false, true, 1, "a, b"},   // still open
-      {"\"a, b\"c", 1, false, false, 0, ""},   // only a comma after the closing quote
+      {"\"a, b", 1, false, true, 1, "a, b"},  // still open
+      {"\"a, b\"c", 1, false, false, 0, ""},  // only a comma after the closing quote
       {"\"a\",\"b", 2, false, true, 2, "b"},
       {"\"\"", 1, false, true, 1, ""},
       {"a\"b\"", 1, false, true, 1, "a\"b\""},  // a quote inside a field is a character
       {" \"a\"", 1, false, true, 1, " \"a\""},
-      {"  x  ", 1, false, true, 1, "  x  "},   // blanks stay as typed
+      {"  x  ", 1, false, true, 1, "  x  "},  // blanks stay as typed
       {"a,\"b,c\",", 3, false, true, 3, ""},
-      {"a,b", 1, true, true, 1, "a,b"},       // LINE INPUT: nothing is special
+      {"a,b", 1, true, true, 1, "a,b"},  // LINE INPUT: nothing is special
       {"\"q\",\"r\"x", 1, true, true, 1, "\"q\",\"r\"x"},
   };
   for (const SplitCase &c : cases) {
@@ -241,8 +243,8 @@ TEST(InputField, LinesSplitIntoFields) {
     int32_t field = 0;
     std::string text;
     bool valid = input_line_split(reinterpret_cast<const uint8_t *>(c.line),
-                                  static_cast<int32_t>(std::strlen(c.line)), c.count,
-                                  c.line_mode, &field, &text);
+                                  static_cast<int32_t>(std::strlen(c.line)), c.count, c.line_mode,
+                                  &field, &text);
     EXPECT_EQ(valid, c.valid);
     if (!c.valid) continue;
     EXPECT_EQ(field, c.field);

@@ -45,7 +45,8 @@ class InputWindow : public ::testing::TestWithParam<Screen> {
     child_kill(&child);
   }
   // The window's text rows once accept() holds for them (or the last reading).
-  std::vector<std::string> screen_until(const std::function<bool(const std::vector<std::string> &)> &accept) {
+  std::vector<std::string> screen_until(
+      const std::function<bool(const std::vector<std::string> &)> &accept) {
     std::vector<std::string> rows;
     std::vector<uint8_t> rgb;
     int w = 0, h = 0;
@@ -76,20 +77,20 @@ TEST_P(InputWindow, TypedLinesAreCheckedEchoedAndStored) {
   ask("n");
   // 40000 would overflow an INTEGER: the fourth zero is refused; the cursor keys and F1
   // do nothing; Backspace takes back the third zero before the 7.
-  ASSERT_TRUE(x_send_keys(window, {"Left", "F1", "4", "0", "0", "0", "0", "BackSpace", "7",
-                                   "Return"}));
+  ASSERT_TRUE(
+      x_send_keys(window, {"Left", "F1", "4", "0", "0", "0", "0", "BackSpace", "7", "Return"}));
   ASSERT_TRUE(child_wait_stdout(&child, "n=4007\n", 10000)) << child.out;
 
   ask("line");
-  ASSERT_TRUE(x_send_keys(window, {"1", "comma", "quotedbl", "2", "quotedbl", "space", "3",
-                                   "Return"}));
+  ASSERT_TRUE(
+      x_send_keys(window, {"1", "comma", "quotedbl", "2", "quotedbl", "space", "3", "Return"}));
   ASSERT_TRUE(child_wait_stdout(&child, "line=[1,\"2\" 3]\n", 10000)) << child.out;
 
   ask("ab");
   // A quoted field keeps its comma; after the closing quote only a comma may follow (the
   // 9 is refused); the SINGLE field refuses a minus after its digits.
-  ASSERT_TRUE(x_send_keys(window, {"quotedbl", "4", "comma", "space", "5", "quotedbl", "9",
-                                   "comma", "1", "period", "5", "minus", "Return"}));
+  ASSERT_TRUE(x_send_keys(window, {"quotedbl", "4", "comma", "space", "5", "quotedbl", "9", "comma",
+                                   "1", "period", "5", "minus", "Return"}));
   ASSERT_TRUE(child_wait_stdout(&child, "a=[4, 5] b=1.5\n", 10000)) << child.out;
 
   ask("l");
@@ -98,16 +99,23 @@ TEST_P(InputWindow, TypedLinesAreCheckedEchoedAndStored) {
   ASSERT_TRUE(x_send_keys(window, {"1", "2", "3", "4", "minus", "5", "Return"}));
   ASSERT_TRUE(child_wait_stdout(&child, "l=12345\ndone\n", 10000)) << child.out;
 
-  const std::vector<std::string> expected = {
-      "n? 4007", "line? 1,\"2\" 3", "a$, b? \"4, 5\",1.5", "", "", "", "", "", "",
-      std::string(76, '.') + "1234", "5"};
+  const std::vector<std::string> expected = {"n? 4007",
+                                             "line? 1,\"2\" 3",
+                                             "a$, b? \"4, 5\",1.5",
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             "",
+                                             std::string(76, '.') + "1234",
+                                             "5"};
   std::vector<std::string> rows = screen_until([&](const std::vector<std::string> &r) {
     return r.size() >= expected.size() &&
            std::vector<std::string>(r.begin(), r.begin() + long(expected.size())) == expected;
   });
   ASSERT_GE(rows.size(), expected.size()) << dump(rows);
-  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + long(expected.size())),
-            expected)
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + long(expected.size())), expected)
       << dump(rows);
   for (size_t i = expected.size(); i < rows.size(); ++i) EXPECT_EQ(rows[i], "") << i + 1;
 }

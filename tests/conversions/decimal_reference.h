@@ -74,7 +74,8 @@ inline ExactDecimal round_significant(const ExactDecimal &x, int places) {
   std::string kept = d.substr(0, places);
   char first_dropped = d[places];
   bool rest_zero = d.find_first_not_of('0', places + 1) == std::string::npos;
-  bool up = first_dropped > '5' || (first_dropped == '5' && (!rest_zero || (kept.back() - '0') % 2 == 1));
+  bool up =
+      first_dropped > '5' || (first_dropped == '5' && (!rest_zero || (kept.back() - '0') % 2 == 1));
   if (up) {
     int i = places - 1;
     while (i >= 0 && kept[i] == '9') kept[i--] = '0';

@@ -17,11 +17,11 @@ TEST_F(HexOct, HexTable) {
       {0, 4, "0"},
       {255, 4, "FF"},
       {4096, 4, "1000"},
-      {-1, 2, "FF"},            // 8-bit
+      {-1, 2, "FF"},  // 8-bit
       {-128, 2, "80"},
-      {-1, 4, "FFFF"},          // INTEGER
+      {-1, 4, "FFFF"},  // INTEGER
       {-32768, 4, "8000"},
-      {-1, 8, "FFFFFFFF"},      // LONG
+      {-1, 8, "FFFFFFFF"},  // LONG
       {-1, 16, "FFFFFFFFFFFFFFFF"},
       {-200, 2, "FF38"},        // needs more than the width: 4 digits
       {-70000, 4, "FFFEEE90"},  // 8 digits
@@ -44,7 +44,7 @@ TEST_F(HexOct, OctTable) {
       {-1, 32, "37777777777"},  // a 3 and ten 7s
       {-1, 64, "1777777777777777777777"},
       {-32768, 16, "100000"},
-      {-200, 8, "177470"},      // needs 16 bits
+      {-200, 8, "177470"},  // needs 16 bits
       {-70000, 16, "37777567220"},
   };
   for (const BasedCase &c : cases) {

@@ -20,14 +20,29 @@ struct SingleCase {
 
 TEST_F(StrText, SingleValuesTable) {
   const SingleCase cases[] = {
-      {0.0f, " 0"},          {-0.0f, " 0"},           {0.5f, " .5"},
-      {-0.25f, "-.25"},      {123.4f, " 123.4"},      {1234567.0f, " 1234567"},
-      {0.0000001f, " .0000001"}, {1e10f, " 1E+10"},   {1.5e-10f, " 1.5E-10"},
-      {16777216.0f, " 1.677722E+07"}, {1e-8f, " 1E-08"}, {100000.0f, " 100000"},
-      {1e7f, " 1E+07"},      {-1.5f, "-1.5"},         {0.1f, " .1"},
-      {1.0f / 3.0f, " .3333333"}, {2.0f / 3.0f, " .6666667"}, {-123456.7f, "-123456.7"},
-      {9999999.0f, " 9999999"}, {FLT_MAX, " 3.402823E+38"}, {FLT_TRUE_MIN, " 1.401298E-45"},
-      {12345675.0f, " 1.234568E+07"}, {12345665.0f, " 1.234566E+07"},
+      {0.0f, " 0"},
+      {-0.0f, " 0"},
+      {0.5f, " .5"},
+      {-0.25f, "-.25"},
+      {123.4f, " 123.4"},
+      {1234567.0f, " 1234567"},
+      {0.0000001f, " .0000001"},
+      {1e10f, " 1E+10"},
+      {1.5e-10f, " 1.5E-10"},
+      {16777216.0f, " 1.677722E+07"},
+      {1e-8f, " 1E-08"},
+      {100000.0f, " 100000"},
+      {1e7f, " 1E+07"},
+      {-1.5f, "-1.5"},
+      {0.1f, " .1"},
+      {1.0f / 3.0f, " .3333333"},
+      {2.0f / 3.0f, " .6666667"},
+      {-123456.7f, "-123456.7"},
+      {9999999.0f, " 9999999"},
+      {FLT_MAX, " 3.402823E+38"},
+      {FLT_TRUE_MIN, " 1.401298E-45"},
+      {12345675.0f, " 1.234568E+07"},
+      {12345665.0f, " 1.234566E+07"},
   };
   for (const SingleCase &c : cases) {
     EXPECT_EQ(text(rt_str_single(c.value)), c.text) << "value " << c.value;
@@ -103,8 +118,9 @@ TEST_F(StrText, RandomSinglesMatchExactDecimalModel) {
                       static_cast<uint32_t>(rng() & 0x7FFFFF);
       std::memcpy(&f, &bits, 4);
     } else {
-      f = static_cast<float>(static_cast<double>(static_cast<int64_t>(rng() % 20000000) - 10000000) /
-                             std::pow(10.0, static_cast<int>(rng() % 9)));
+      f = static_cast<float>(
+          static_cast<double>(static_cast<int64_t>(rng() % 20000000) - 10000000) /
+          std::pow(10.0, static_cast<int>(rng() % 9)));
     }
     char out[STR_TEXT_MAX];
     std::string got(out, static_cast<size_t>(str_single_text(f, out)));

@@ -12,9 +12,9 @@ TEST_F(NumericFunctions, RoundingTiesGoToEven) {
     double value;
     int32_t rounded;
   };
-  const Case cases[] = {{2.5, 2},   {3.5, 4},   {-2.5, -2}, {0.5, 0},  {-0.5, 0},
-                        {1.5, 2},   {-1.5, -2}, {2.4999, 2}, {2.5001, 3}, {-3.7, -4},
-                        {32767.5, 32768}, {0.0, 0}};
+  const Case cases[] = {{2.5, 2},    {3.5, 4},   {-2.5, -2},       {0.5, 0},
+                        {-0.5, 0},   {1.5, 2},   {-1.5, -2},       {2.4999, 2},
+                        {2.5001, 3}, {-3.7, -4}, {32767.5, 32768}, {0.0, 0}};
   for (const Case &c : cases) {
     EXPECT_EQ(rt_round_double(c.value), c.rounded) << c.value;
     EXPECT_EQ(rt_round_single(static_cast<float>(c.value)), c.rounded) << c.value;
@@ -123,6 +123,5 @@ TEST_F(Random, PendingErrorStopsBoth) {
   rt_randomize(5.0, RANDOMIZE_SEED);
   EXPECT_EQ(rnd_state, RND_INITIAL_STATE);
 }
-
 
 }  // namespace

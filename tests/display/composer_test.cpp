@@ -33,8 +33,7 @@ class Composer : public RuntimeTest {
     frame_compose();
     EXPECT_EQ(frame_done.load(), 1);
     int after = frame_ring.ring_newest.load();
-    if (after == before && !(oldest_before == 0 && frame_ring.ring_oldest.load() != 0))
-      return 0;
+    if (after == before && !(oldest_before == 0 && frame_ring.ring_oldest.load() != 0)) return 0;
     return after;
   }
   // What the presenter does after drawing: every frame before the newest is superseded.
@@ -103,7 +102,11 @@ TEST_F(Composer, BlinkingCellAlternatesEvery8Passes) {
   int fx = -1, fy = -1;  // a foreground pixel of the glyph
   for (int y = 0; y < 16 && fx < 0; y++)
     for (int x = 0; x < 8; x++)
-      if (glyph16_bit('H', x, y)) { fx = x; fy = y; break; }
+      if (glyph16_bit('H', x, y)) {
+        fx = x;
+        fy = y;
+        break;
+      }
   ASSERT_GE(fx, 0);
   int frames = 0;
   for (int pass = 0; pass < 40; pass++) {
@@ -151,8 +154,7 @@ TEST_P(CursorShape, DrawsTheRowsOfTheShapeRule) {
   for (int y = 0; y < h; y++) {
     bool lit = k.first >= 0 && y >= k.first && y <= k.last;
     for (int x = 0; x < w; x++)
-      ASSERT_EQ(pixel(4 * w + x, 2 * h + y), lit ? vga_colours[7] : vga_colours[0])
-          << "row " << y;
+      ASSERT_EQ(pixel(4 * w + x, 2 * h + y), lit ? vga_colours[7] : vga_colours[0]) << "row " << y;
   }
   // In the other phase the cell is blank again.
   present();
@@ -169,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CursorCase{14, 4, 4, 13, 13}, CursorCase{8, 4, 4, 7, 7},
                       CursorCase{16, 5, 0, -1, -1},  // stop 0, start not 0: hidden
                       CursorCase{16, 0, 0, 0, 0}, CursorCase{16, 2, 2, 2, 2},
-                      CursorCase{16, 7, 3, 3, 15},   // stop below start: to the bottom
+                      CursorCase{16, 7, 3, 3, 15},  // stop below start: to the bottom
                       CursorCase{16, 0, 3, 0, 3}, CursorCase{16, 2, 3, 2, 3},
                       CursorCase{16, 2, 4, 12, 14}, CursorCase{16, 2, 9, 2, 15},
                       CursorCase{16, 5, 7, 12, 14},
@@ -206,9 +208,10 @@ TEST_F(Composer, CursorKeepsTheForegroundOfABlinkingCellAndFollowsItsCell) {
 }
 
 TEST_F(Composer, WideFontsShowEveryGlyphColumnTwice) {
-  struct { int font, rows, first_row; bool tall; } fonts[] = {{17, 16, 0, true},
-                                                            {15, 14, 1, true},
-                                                            {9, 8, 0, false}};
+  struct {
+    int font, rows, first_row;
+    bool tall;
+  } fonts[] = {{17, 16, 0, true}, {15, 14, 1, true}, {9, 8, 0, false}};
   for (auto &k : fonts) {
     prev_frame_valid = 0;
     image_set_font(k.font, display_index);
@@ -333,8 +336,7 @@ TEST_P(PalettePath, EveryPixelIsItsPaletteEntry) {
 INSTANTIATE_TEST_SUITE_P(Modes, PalettePath,
                          ::testing::Values(PaletteCase{12, 640, 480, 14},
                                            PaletteCase{13, 320, 200, 200},
-                                           PaletteCase{1, 320, 200, 3},
-                                           PaletteCase{2, 640, 200, 1},
+                                           PaletteCase{1, 320, 200, 3}, PaletteCase{2, 640, 200, 1},
                                            PaletteCase{9, 640, 350, 6}));
 
 TEST_F(Composer, Screen10PseudoColoursFlipEvery512ms) {
@@ -347,9 +349,11 @@ TEST_F(Composer, Screen10PseudoColoursFlipEvery512ms) {
   px[1] = 2;  // attribute 2: pseudo-colour 6 by default, white then black
   px[2] = 3;  // attribute 3: pseudo-colour 8, white in both phases
   const uint32_t grey = 0x808080, white = 0xFFFFFF, black = 0;
-  struct { int64_t ms; uint32_t a1, a2; } steps[] = {
-      {0, grey, white}, {511, grey, white}, {512, white, black}, {1023, white, black},
-      {1024, grey, white}, {1536, white, black}};
+  struct {
+    int64_t ms;
+    uint32_t a1, a2;
+  } steps[] = {{0, grey, white},     {511, grey, white},  {512, white, black},
+               {1023, white, black}, {1024, grey, white}, {1536, white, black}};
   for (auto &step : steps) {
     fake_now_ms = step.ms;
     compose();
@@ -368,7 +372,8 @@ TEST_F(Composer, ThirtyTwoBitPageIsCopiedIntoEveryFrame) {
   int32_t index = image_create(50, 30, 32);
   ASSERT_GT(index, 0);
   uint32_t *px = static_cast<uint32_t *>(image_table[index].pixels);
-  for (int i = 0; i < 50 * 30; i++) px[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+  for (int i = 0; i < 50 * 30; i++)
+    px[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
   rt_screen(-index, 0, 0, 0, 0, 1);
   ASSERT_EQ(display_index, index);
   ASSERT_NE(compose(), 0);
@@ -442,7 +447,7 @@ TEST_F(Composer, FullRingDropsFramesUntilThePresenterCatchesUp) {
   }
   put_cell(70, 1, 'y', 0x07);
   rt_control.autodisplay = -1;  // a switch to manual frames is acknowledged even so
-  EXPECT_EQ(compose(), 0);       // every slot holds an unpresented frame: dropped
+  EXPECT_EQ(compose(), 0);      // every slot holds an unpresented frame: dropped
   EXPECT_EQ(rt_control.autodisplay.load(), 0);
   present();
   int s = compose();

@@ -232,9 +232,7 @@ void main_module() {
 // Under ThreadSanitizer: the software OpenGL driver synchronises its worker threads in
 // ways the sanitizer cannot see, and reports races inside the driver alone. Those are not
 // ours; our own code stays fully checked.
-extern "C" const char *__tsan_default_suppressions() {
-  return "called_from_lib:swrast_dri.so\n";
-}
+extern "C" const char *__tsan_default_suppressions() { return "called_from_lib:swrast_dri.so\n"; }
 
 int main(int argc, char **argv) {
   if (argc > 1) mode = argv[1];

@@ -59,8 +59,9 @@ TEST_F(WindowStatements, BadArgumentsAreIllegalFunctionCalls) {
 
 TEST_F(WindowStatements, FullScreenRequestsByMode) {
   rt_control.autodisplay = 0;  // display_wait_frame composes on this thread
-  struct { int mode, flags, request, smooth; } cases[] = {
-      {0, 0, 1, 0}, {2, 1, 1, 1}, {3, 0, 2, 0}, {1, 0, 0, 0}};
+  struct {
+    int mode, flags, request, smooth;
+  } cases[] = {{0, 0, 1, 0}, {2, 1, 1, 1}, {3, 0, 2, 0}, {1, 0, 0, 0}};
   for (auto &k : cases) {
     window_state.fullscreen_request = -1;
     rt_fullscreen(k.mode, k.flags);

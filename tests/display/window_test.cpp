@@ -74,9 +74,7 @@ class DisplayWindow : public ::testing::Test {
     std::snprintf(command, sizeof command, "xdotool windowmove %lu 0 0", window);
     ASSERT_EQ(std::system(command), 0);
   }
-  void go(int n) {
-    std::ofstream(folder + "/go" + std::to_string(n)) << "go\n";
-  }
+  void go(int n) { std::ofstream(folder + "/go" + std::to_string(n)) << "go\n"; }
   // Waits for the program's next "frame W H" report and reads that frame.
   Frame next_frame() {
     Frame frame;
@@ -269,8 +267,7 @@ TEST_F(DisplayWindow, FullScreenRequestIsServedOrTheWindowStays) {
   go(1);
   for (int waited = 0; waited < 10000; waited += 10) {
     child_poll(&child);
-    if (child.out.find("fullscreen ", at + 1) != std::string::npos &&
-        child.out.back() == '\n')
+    if (child.out.find("fullscreen ", at + 1) != std::string::npos && child.out.back() == '\n')
       break;
     usleep(10000);
   }

@@ -17,19 +17,11 @@ TEST_F(CircleTest, ARadiusFiveCircleMatchesItsPicture) {
   // Eight steps a quarter (5 x 2 pi / 4 + 0.5 = 8.35): the points (5,0) (5,-1) (5,-2)
   // (4,-3) (4,-4) (3,-4) (2,-5) (1,-5) (0,-5); thinning drops (4,-4), which lies within
   // one pixel of (4,-3), for (3,-4). The quarter mirrored four ways:
-  EXPECT_EQ(joined(whole_picture()), joined({".............",
-                                             "....#####....",
-                                             "...#.....#...",
-                                             "..#.......#..",
-                                             ".#.........#.",
-                                             ".#.........#.",
-                                             ".#.........#.",
-                                             ".#.........#.",
-                                             ".#.........#.",
-                                             "..#.......#..",
-                                             "...#.....#...",
-                                             "....#####....",
-                                             "............."}));
+  EXPECT_EQ(
+      joined(whole_picture()),
+      joined({".............", "....#####....", "...#.....#...", "..#.......#..", ".#.........#.",
+              ".#.........#.", ".#.........#.", ".#.........#.", ".#.........#.", "..#.......#..",
+              "...#.....#...", "....#####....", "............."}));
 }
 
 TEST_F(CircleTest, ExtremePointsAndFourWaySymmetry) {
@@ -150,13 +142,14 @@ TEST_F(CircleTest, Errors) {
   EXPECT_EQ(take_error(), ERR_ILLEGAL_FUNCTION_CALL);
   screen(12);
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  struct { double radius, start, end, aspect; int32_t passed; } bad[] = {
+  struct {
+    double radius, start, end, aspect;
+    int32_t passed;
+  } bad[] = {
       {10, 7, 1, 0, 4 | 8},     // start beyond 2 pi
       {10, 1, -6.5, 0, 4 | 8},  // end beyond 2 pi
       {nan, 0, 0, 0, 0},        // NaN radius
-      {10, nan, 1, 0, 4 | 8},
-      {10, 1, nan, 0, 4 | 8},
-      {10, 0, 0, nan, 16},
+      {10, nan, 1, 0, 4 | 8},  {10, 1, nan, 0, 4 | 8}, {10, 0, 0, nan, 16},
   };
   for (auto &c : bad) {
     rt_circle(100, 100, c.radius, 15, c.start, c.end, c.aspect, 2 | c.passed);

@@ -64,14 +64,9 @@ TEST_F(DrawTest, LinesAndColours) {
   // U5 in colour 1; R4 in 2; F2 in 3 from (5,1); a blank move to (9,3); D2 drawn from
   // there without moving; E1 from (9,3).
   draw("U5 C2 R4 C3 F2 BR2 ND2 E1");
-  EXPECT_EQ(joined(whole_picture()), joined({"............",
-                                             ".22223......",
-                                             ".#....3...3.",
-                                             ".#.....3.3..",
-                                             ".#.......3..",
-                                             ".#.......3..",
-                                             ".#..........",
-                                             "............"}));
+  EXPECT_EQ(joined(whole_picture()),
+            joined({"............", ".22223......", ".#....3...3.", ".#.....3.3..", ".#.......3..",
+                    ".#.......3..", ".#..........", "............"}));
   EXPECT_EQ(dest_image->draw_colour, 3u);
   EXPECT_EQ(take_error(), 0);
 }
@@ -120,9 +115,26 @@ struct ErrorCase {
 };
 
 const ErrorCase ERRORS[] = {
-    {"Q"}, {"C1.5"}, {"C-1"}, {"C"}, {"S-1"}, {"A4"}, {"A1.5"}, {"M10"}, {"M10,"}, {"M,5"},
-    {"T5"}, {"TA"}, {"P1"}, {"P1,2.5"}, {"U+"}, {"U-."}, {"U=\x01\x02\x03"},
-    {"X\x01\x02\x03"}, {"C=\x14\x00\x00"}, {"R10Z"},
+    {"Q"},
+    {"C1.5"},
+    {"C-1"},
+    {"C"},
+    {"S-1"},
+    {"A4"},
+    {"A1.5"},
+    {"M10"},
+    {"M10,"},
+    {"M,5"},
+    {"T5"},
+    {"TA"},
+    {"P1"},
+    {"P1,2.5"},
+    {"U+"},
+    {"U-."},
+    {"U=\x01\x02\x03"},
+    {"X\x01\x02\x03"},
+    {"C=\x14\x00\x00"},
+    {"R10Z"},
 };
 
 TEST_F(DrawTest, Errors) {

@@ -34,11 +34,16 @@ class DrawingTest : public GraphicsTest {
     for (size_t y = 0; y < rows.size(); y++)
       for (size_t x = 0; x < rows[y].size(); x++) {
         char ch = rows[y][x];
-        uint32_t v = ch == '.' ? 0 : ch == '#' ? 1 : static_cast<uint32_t>(std::stoi(std::string(1, ch), nullptr, 16));
+        uint32_t v = ch == '.' ? 0
+                     : ch == '#'
+                         ? 1
+                         : static_cast<uint32_t>(std::stoi(std::string(1, ch), nullptr, 16));
         image_pixel_put(dest_image, x0 + static_cast<int32_t>(x), y0 + static_cast<int32_t>(y), v);
       }
   }
-  static void clear() { image_fill_plain(dest_image, 0, 0, dest_image->size_x - 1, dest_image->size_y - 1, 0); }
+  static void clear() {
+    image_fill_plain(dest_image, 0, 0, dest_image->size_x - 1, dest_image->size_y - 1, 0);
+  }
   static BasicString *text(const std::string &s) {
     return bstr_from_text(s.data(), static_cast<int32_t>(s.size()));
   }

@@ -45,7 +45,9 @@ TEST_F(GetPutTest, LayoutAndRoundTripInEveryDepth) {
     // A picture of every colour the depth holds.
     for (int y = 0; y < 3; y++)
       for (int x = 0; x < 5; x++)
-        image_pixel_put(d, 10 + x, 20 + y, f.mode == 32 ? 0xFF000000u | (x * 0x10203u + y * 0x50000u) : static_cast<uint32_t>(x + 5 * y));
+        image_pixel_put(d, 10 + x, 20 + y,
+                        f.mode == 32 ? 0xFF000000u | (x * 0x10203u + y * 0x50000u)
+                                     : static_cast<uint32_t>(x + 5 * y));
     ArrayDescriptor *a = integers(100);
     rt_get_image(10, 20, 14, 22, a, 0, 0, 0);
     ASSERT_EQ(take_error(), 0);
@@ -59,11 +61,13 @@ TEST_F(GetPutTest, LayoutAndRoundTripInEveryDepth) {
     rt_put_image(30, 5, a, 0, 1, 0, 0);  // PSET elsewhere
     ASSERT_EQ(take_error(), 0);
     for (int y = 0; y < 3; y++)
-      for (int x = 0; x < 5; x++) EXPECT_EQ(pixel(30 + x, 5 + y), before[y * 5 + x]) << x << "," << y;
+      for (int x = 0; x < 5; x++)
+        EXPECT_EQ(pixel(30 + x, 5 + y), before[y * 5 + x]) << x << "," << y;
     // XOR twice gives the picture back.
     rt_put_image(30, 5, a, 0, 0, 0, 0);
     for (int y = 0; y < 3; y++)
-      for (int x = 0; x < 5; x++) EXPECT_EQ(pixel(30 + x, 5 + y), d->pixel_bytes == 4 ? 0xFF000000u : 0u);
+      for (int x = 0; x < 5; x++)
+        EXPECT_EQ(pixel(30 + x, 5 + y), d->pixel_bytes == 4 ? 0xFF000000u : 0u);
     rt_put_image(30, 5, a, 0, 5, 0, 0);
     for (int y = 0; y < 3; y++)
       for (int x = 0; x < 5; x++) EXPECT_EQ(pixel(30 + x, 5 + y), before[y * 5 + x]);
@@ -110,7 +114,10 @@ TEST_F(GetPutTest, ThirtyTwoBitActionsKeepTheAlphaOfTheLogicalOnes) {
   set_pixel32(0, 0, 0x80FF00F0);
   ArrayDescriptor *a = integers(10);
   rt_get_image(0, 0, 0, 0, a, 0, 0, 0);
-  struct { int32_t action; uint32_t old, result; } cases[] = {
+  struct {
+    int32_t action;
+    uint32_t old, result;
+  } cases[] = {
       {0, 0xFF0F0F0F, 0xFFF00FFF},  // XOR of red, green, blue
       {3, 0xFF0F0F0F, 0xFF0F0000},  // AND
       {4, 0xFF0F0F0F, 0xFFFF0FFF},  // OR
@@ -158,7 +165,7 @@ TEST_F(GetPutTest, TransparentOutsideAndClipped) {
 
 TEST_F(GetPutTest, ArraysAndHeadersThatDoNotFit) {
   screen(13);
-  ArrayDescriptor *small = integers(5);  // 10 bytes: 4 of header, 6 of pixels
+  ArrayDescriptor *small = integers(5);      // 10 bytes: 4 of header, 6 of pixels
   rt_get_image(0, 0, 2, 1, small, 0, 0, 0);  // 3 x 2 = 6 bytes: fits exactly
   EXPECT_EQ(take_error(), 0);
   rt_get_image(0, 0, 2, 2, small, 0, 0, 0);  // 9 bytes: too many
@@ -171,7 +178,9 @@ TEST_F(GetPutTest, ArraysAndHeadersThatDoNotFit) {
   // A PUT header that claims more rows or wider rows than the array holds: error 5 and
   // nothing drawn.
   ArrayDescriptor *a = integers(8);
-  struct { uint16_t width, height; } bad[] = {{65528, 65535}, {8 * 13, 1}, {16, 7}, {12, 1}};
+  struct {
+    uint16_t width, height;
+  } bad[] = {{65528, 65535}, {8 * 13, 1}, {16, 7}, {12, 1}};
   for (auto &h : bad) {
     set_field(a, 0, h.width);
     set_field(a, 1, h.height);

@@ -19,7 +19,9 @@ int32_t numbered(int32_t w, int32_t h) {
       image_pixel_put(&image_table[index], x, y, static_cast<uint32_t>((x + 7 * y) % 251 + 1));
   return index;
 }
-uint32_t at(int32_t index, int32_t x, int32_t y) { return image_pixel_get(&image_table[index], x, y); }
+uint32_t at(int32_t index, int32_t x, int32_t y) {
+  return image_pixel_get(&image_table[index], x, y);
+}
 
 void copy(int32_t src, int32_t dst, double dx1, double dy1, double dx2, double dy2, double sx1,
           double sy1, double sx2, double sy2, int32_t passed) {
@@ -44,7 +46,8 @@ TEST_F(ImageCopyTest, MirroringAlongEitherAxis) {
   // Source corners bottom to top: mirrored upside down, and scaled twice.
   copy(src, dst, 0, 0, 7, 5, 0, 2, 3, 0, D1 | D2 | S1 | S2);
   for (int y = 0; y < 6; y++)
-    for (int x = 0; x < 8; x++) EXPECT_EQ(at(dst, x, y), at(src, x / 2, 2 - y / 2)) << x << "," << y;
+    for (int x = 0; x < 8; x++)
+      EXPECT_EQ(at(dst, x, y), at(src, x / 2, 2 - y / 2)) << x << "," << y;
   // Both: a half turn.
   copy(src, dst, 3, 2, 0, 0, 0, 0, 0, 0, D1 | D2);
   for (int y = 0; y < 3; y++)
@@ -89,14 +92,15 @@ TEST_F(ImageCopyTest, OnePixelSpansAndFarCornersFinish) {
   for (int y = 0; y < 20; y++)
     for (int x = 0; x < 20; x++) {
       uint32_t v = at(dst, x, y);
-      EXPECT_TRUE(v == at(src, 4, 4) || v == at(src, 5, 4) || v == at(src, 4, 5) || v == at(src, 5, 5)) << v;
+      EXPECT_TRUE(v == at(src, 4, 4) || v == at(src, 5, 4) || v == at(src, 4, 5) ||
+                  v == at(src, 5, 5))
+          << v;
     }
   // Corners of any value: held far away, nothing written, no error.
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   image_fill_plain(&image_table[dst], 0, 0, 19, 19, 0);
-  for (double v : {nan, inf, -inf, 1e300, -1e300})
-    copy(src, dst, v, v, v, 3, 0, 0, 0, 0, D1 | D2);
+  for (double v : {nan, inf, -inf, 1e300, -1e300}) copy(src, dst, v, v, v, 3, 0, 0, 0, 0, D1 | D2);
   EXPECT_EQ(take_error(), 0);
 }
 
@@ -178,14 +182,16 @@ TEST_F(ImageCopyTest, CompletingTheRectangles) {
 
 TEST_F(ImageCopyTest, Errors) {
   int32_t pal = numbered(4, 4), wide = image_create(4, 4, 32);
-  struct { int32_t src, dst, passed, error; } cases[] = {
-      {wide, pal, 0, ERR_ILLEGAL_FUNCTION_CALL},    // 32-bit onto palette
-      {pal, pal, 0, ERR_ILLEGAL_FUNCTION_CALL},     // the same image
+  struct {
+    int32_t src, dst, passed, error;
+  } cases[] = {
+      {wide, pal, 0, ERR_ILLEGAL_FUNCTION_CALL},  // 32-bit onto palette
+      {pal, pal, 0, ERR_ILLEGAL_FUNCTION_CALL},   // the same image
       {pal, 5000, 0, ERR_INVALID_HANDLE},
       {5000, pal, 0, ERR_INVALID_HANDLE},
-      {pal, wide, S1, ERR_ILLEGAL_FUNCTION_CALL},   // first source corner alone
+      {pal, wide, S1, ERR_ILLEGAL_FUNCTION_CALL},  // first source corner alone
       {pal, wide, D1 | S1, ERR_ILLEGAL_FUNCTION_CALL},
-      {pal, wide, D2, ERR_ILLEGAL_FUNCTION_CALL},   // second corner without the first
+      {pal, wide, D2, ERR_ILLEGAL_FUNCTION_CALL},  // second corner without the first
   };
   for (auto &c : cases) {
     copy(c.src, c.dst, 0, 0, 1, 1, 0, 0, 1, 1, c.passed);

@@ -12,30 +12,54 @@ using PaintTest = DrawingTest;
 
 struct PaintCase {
   const char *name;
-  int32_t x, y;       // start
+  int32_t x, y;  // start
   uint32_t paint, border;
   std::vector<std::string> before, after;
 };
 
 const PaintCase CASES[] = {
-    {"closed box, pixels of the paint colour inside are passed through", 3, 2, 4, 1,
+    {"closed box, pixels of the paint colour inside are passed through",
+     3,
+     2,
+     4,
+     1,
      {"..........", ".######...", ".#....#...", ".#.44.#...", ".#....#...", ".######..."},
      {"..........", ".######...", ".#4444#...", ".#4444#...", ".#4444#...", ".######..."}},
-    {"start on the border: nothing", 1, 1, 4, 1,
+    {"start on the border: nothing",
+     1,
+     1,
+     4,
+     1,
      {"..........", ".######...", ".#....#...", ".######..."},
      {"..........", ".######...", ".#....#...", ".######..."}},
-    {"a gap lets the fill out", 3, 2, 4, 1,
+    {"a gap lets the fill out",
+     3,
+     2,
+     4,
+     1,
      {"..........", ".######...", ".#.......3", ".######..."},
      {"4444444444", "4######444", "4#44444444", "4######444"}},
-    {"diagonal corners hold (four neighbours only)", 1, 1, 4, 1,
+    {"diagonal corners hold (four neighbours only)",
+     1,
+     1,
+     4,
+     1,
      {"..#.......", "...#......", "#...#.....", ".#...#....", "..#...#...", "...#####.."},
      {"44#.......", "444#......", "#444#.....", ".#444#....", "..#444#...", "...#####.."}},
-    {"a spiral needs seeds in every direction", 1, 1, 2, 1,
+    {"a spiral needs seeds in every direction",
+     1,
+     1,
+     2,
+     1,
      {"#########.", "#.......#.", "#.#####.#.", "#.#...#.#.", "#.#.#.#.#.", "#.#.#...#.",
       "#.#.#####.", "#.#.......", "#.#######."},
      {"#########2", "#2222222#2", "#2#####2#2", "#2#222#2#2", "#2#2#2#2#2", "#2#2#222#2",
       "#2#2#####2", "#2#2222222", "#2#######2"}},
-    {"border of another colour than the paint; other colours are painted over", 2, 1, 5, 3,
+    {"border of another colour than the paint; other colours are painted over",
+     2,
+     1,
+     5,
+     3,
      {"33333.....", "3.6.3.....", "3.1.3.....", "33333....."},
      {"33333.....", "35553.....", "35553.....", "33333....."}},
 };
@@ -55,30 +79,44 @@ TEST_F(PaintTest, TheBorderDefaultsToThePaintColourAndTheViewportLimitsTheFill) 
   image(10, 4, 256);
   draw_picture({"..........", ".5555.....", ".5..5.....", ".5555....."});
   rt_paint(2, 2, 5, 0, 0, 2);  // PAINT (2,2),5: border 5 as well
-  EXPECT_EQ(joined(whole_picture()), joined({"..........", ".5555.....", ".5555.....", ".5555....."}));
+  EXPECT_EQ(joined(whole_picture()),
+            joined({"..........", ".5555.....", ".5555.....", ".5555....."}));
   EXPECT_EQ(dest_image->draw_colour, 5u);
   clear();
   rt_view(2, 1, 6, 2, 0, 0, 1 | 2);
   rt_paint(3, 1, 7, 0, 0, 2);
-  EXPECT_EQ(joined(whole_picture()), joined({"..........", "..77777...", "..77777...", ".........."}));
+  EXPECT_EQ(joined(whole_picture()),
+            joined({"..........", "..77777...", "..77777...", ".........."}));
   EXPECT_EQ(rt_point(2, 0, 0), 3);  // the pen is the start point
 }
 
 TEST_F(PaintTest, EveryPixelFormat) {
-  struct { int32_t mode; uint32_t paint, border, stored; } formats[] = {
-      {2, 1, 1, 1}, {1, 2, 3, 2}, {12, 9, 14, 9}, {13, 200, 40, 200}, {32, 0xFF00FF00, 0xFFFFFFFF, 0xFF00FF00},
+  struct {
+    int32_t mode;
+    uint32_t paint, border, stored;
+  } formats[] = {
+      {2, 1, 1, 1},
+      {1, 2, 3, 2},
+      {12, 9, 14, 9},
+      {13, 200, 40, 200},
+      {32, 0xFF00FF00, 0xFFFFFFFF, 0xFF00FF00},
   };
   for (auto &f : formats) {
     SCOPED_TRACE(f.mode);
-    if (f.mode == 32) image(64, 48, 32); else screen(f.mode);
+    if (f.mode == 32)
+      image(64, 48, 32);
+    else
+      screen(f.mode);
     rt_line(10, 10, 30, 20, f.border, 1, 0, 1 | 8);
     rt_paint(15, 15, f.paint, f.border, 0, 2 | 4);
     int32_t inside = 0, outside = 0;
     for (int y = 0; y < 40; y++)
       for (int x = 0; x < 40; x++) {
         bool in = x > 10 && x < 30 && y > 10 && y < 20;
-        if (in) inside += pixel(x, y) == f.stored;
-        else outside += pixel(x, y) == f.stored && f.stored != f.border;
+        if (in)
+          inside += pixel(x, y) == f.stored;
+        else
+          outside += pixel(x, y) == f.stored && f.stored != f.border;
       }
     EXPECT_EQ(inside, 19 * 9);
     EXPECT_EQ(outside, 0);
@@ -128,7 +166,8 @@ TEST_F(PaintTest, LargeAndMazeLikeRegionsMatchAPlainFill) {
   screen(12);
   // A comb: 159 teeth one pixel wide, the frontier of a breadth-first fill far beyond
   // 65,536 pixels at once is not needed here, but thousands of separate spans are.
-  for (int x = 2; x < 638; x += 4) rt_line(static_cast<float>(x), 0, static_cast<float>(x), 470, 1, 0, 0, 1 | 8);
+  for (int x = 2; x < 638; x += 4)
+    rt_line(static_cast<float>(x), 0, static_cast<float>(x), 470, 1, 0, 0, 1 | 8);
   std::vector<uint8_t> before = page_bytes();
   rt_paint(0, 479, 6, 1, 0, 2 | 4);
   EXPECT_EQ(page_bytes(), reference_fill(before, 640, 480, 0, 479, 6, 1));
@@ -136,7 +175,8 @@ TEST_F(PaintTest, LargeAndMazeLikeRegionsMatchAPlainFill) {
   std::mt19937 random(7);
   for (int round = 0; round < 3; round++) {
     auto *p = static_cast<uint8_t *>(dest_image->pixels);
-    for (size_t i = 0; i < 640u * 480u; i++) p[i] = (random() % 3 == 0) ? 1 : (random() % 2 ? 0 : 6);
+    for (size_t i = 0; i < 640u * 480u; i++)
+      p[i] = (random() % 3 == 0) ? 1 : (random() % 2 ? 0 : 6);
     p[240 * 640 + 320] = 0;
     before = page_bytes();
     rt_paint(320, 240, 6, 1, 0, 2 | 4);
@@ -165,24 +205,25 @@ TEST_F(PaintTest, TilesInEachDepth) {
   // 4 bits (SCREEN 12): rows of four plane bytes; planes 1, 2, 4, 8.
   screen(12);
   rt_line(0, 0, 9, 5, 15, 1, 0, 1 | 8);
-  std::string tile("\xF0\x00\x00\x00" "\x0F\x0F\x00\x00" "\x00\x00\x00", 11);  // 3 rows, last short
+  std::string tile(
+      "\xF0\x00\x00\x00"
+      "\x0F\x0F\x00\x00"
+      "\x00\x00\x00",
+      11);  // 3 rows, last short
   rt_paint_tile(4, 3, text(tile), 15, nullptr, 2 | 4);
   // Pixel (x, y) takes tile row y mod 3, column x mod 8.
   EXPECT_EQ(joined(picture(0, 0, 10, 6)), joined({"FFFFFFFFFF",
-                                                  "F...3333.F",   // tile row 1: planes 1, 2
-                                                  "F........F",   // tile row 2: one byte, the rest 0
-                                                  "F###....#F",   // tile row 0: plane 1
-                                                  "F...3333.F",
-                                                  "FFFFFFFFFF"}));
+                                                  "F...3333.F",  // tile row 1: planes 1, 2
+                                                  "F........F",  // tile row 2: one byte, the rest 0
+                                                  "F###....#F",  // tile row 0: plane 1
+                                                  "F...3333.F", "FFFFFFFFFF"}));
   EXPECT_EQ(take_error(), 0);
   // 1 bit (SCREEN 2): one byte a row, bit 7 leftmost.
   screen(2);
   rt_line(0, 0, 17, 3, 1, 1, 0, 1 | 8);
   rt_paint_tile(3, 1, text("\xCC\x11"), 1, nullptr, 2 | 4);
-  EXPECT_EQ(joined(picture(0, 0, 18, 4)), joined({"##################",
-                                                  "#..#...#...#...#.#",
-                                                  "##..##..##..##..##",
-                                                  "##################"}));
+  EXPECT_EQ(joined(picture(0, 0, 18, 4)), joined({"##################", "#..#...#...#...#.#",
+                                                  "##..##..##..##..##", "##################"}));
   // 2 bits (SCREEN 1): four pixels of two bits, the highest pair leftmost.
   screen(1);
   rt_line(0, 0, 9, 2, 3, 1, 0, 1 | 8);

@@ -31,9 +31,9 @@ struct Capture {
   }
 };
 
-constexpr uint32_t YELLOW = 0xFFFF55, LIGHT_RED = 0xFF5555, LIGHT_BLUE = 0x5555FF,
-                   WHITE = 0xFFFFFF, LIGHT_MAGENTA = 0xFF55FF, LIGHT_CYAN = 0x55FFFF,
-                   CYAN = 0x00AAAA, LIGHT_GREEN = 0x55FF55, BLACK = 0x000000;
+constexpr uint32_t YELLOW = 0xFFFF55, LIGHT_RED = 0xFF5555, LIGHT_BLUE = 0x5555FF, WHITE = 0xFFFFFF,
+                   LIGHT_MAGENTA = 0xFF55FF, LIGHT_CYAN = 0x55FFFF, CYAN = 0x00AAAA,
+                   LIGHT_GREEN = 0x55FF55, BLACK = 0x000000;
 
 // What the program drew, checked on a capture.
 std::string check(const Capture &c) {
@@ -45,8 +45,7 @@ std::string check(const Capture &c) {
          "yellow line");
   expect(c.at(20, 200) == LIGHT_GREEN && c.at(24, 197) == BLACK && c.at(28, 195) == LIGHT_GREEN,
          "styled line");
-  expect(c.count(10, 10, 310, 10, WHITE) == 301 && c.count(10, 210, 310, 210, WHITE) == 301,
-         "box");
+  expect(c.count(10, 10, 310, 10, WHITE) == 301 && c.count(10, 210, 310, 210, WHITE) == 301, "box");
   expect(c.at(560, 120) == LIGHT_RED && c.at(400, 120) == LIGHT_RED && c.at(480, 40) == LIGHT_RED &&
              c.at(480, 200) == LIGHT_RED,
          "circle's extreme points");

@@ -214,7 +214,8 @@ TEST(MessageBoxWithoutDisplay, WritesToStandardErrorAndAnswersNo) {
   if (display) setenv("DISPLAY", saved.c_str(), 1);
   EXPECT_EQ(yes_no, MESSAGE_BOX_ANSWER_NO);
   EXPECT_EQ(ok, MESSAGE_BOX_ANSWER_OK);
-  EXPECT_EQ(err, "Unhandled Error #6\nLine:5\nOverflow\nContinue?\nCritical Error\nDivision by zero\n");
+  EXPECT_EQ(err,
+            "Unhandled Error #6\nLine:5\nOverflow\nContinue?\nCritical Error\nDivision by zero\n");
 }
 
 }  // namespace

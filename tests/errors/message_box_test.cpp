@@ -89,8 +89,8 @@ class LiveBox {
 
   void click(int x, int y) {
     Geometry g = window_geometry(id_);
-    command_output("xdotool mousemove " + std::to_string(g.x + x) + " " +
-                   std::to_string(g.y + y) + " click 1");
+    command_output("xdotool mousemove " + std::to_string(g.x + x) + " " + std::to_string(g.y + y) +
+                   " click 1");
   }
 
  private:

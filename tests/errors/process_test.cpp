@@ -36,12 +36,18 @@ TEST(ErrorsWithoutDisplay, CriticalBoxesGoToStandardErrorAndExitZero) {
       {{"direct-critical", "256"}, 0, "Critical Error\nOut of stack space\n", ""},
       {{"direct-critical", "257"}, 0, "Critical Error #1\nOut of memory\n", ""},
       {{"direct-critical", "259"}, 0, "Critical Error\nCannot find dynamic library file\n", ""},
-      {{"direct-critical", "261"}, 0,
-       "Critical Error\nSub/Function does not exist in dynamic library\n", ""},
+      {{"direct-critical", "261"},
+       0,
+       "Critical Error\nSub/Function does not exist in dynamic library\n",
+       ""},
       {{"direct-critical", "263"}, 0, "Critical Error\nPaths/Filename illegal in ARBOR\n", ""},
-      {{"direct-critical", "270"}, 0,
-       "Critical Error\n_GL command called outside of SUB _GL's scope\n", ""},
-      {{"direct-critical", "271"}, 0, "Critical Error\nEND/SYSTEM called within SUB _GL's scope\n",
+      {{"direct-critical", "270"},
+       0,
+       "Critical Error\n_GL command called outside of SUB _GL's scope\n",
+       ""},
+      {{"direct-critical", "271"},
+       0,
+       "Critical Error\nEND/SYSTEM called within SUB _GL's scope\n",
        ""},
       {{"direct-critical", "502"}, 0, "Critical Error #2\nOut of memory\n", ""},
       {{"direct-critical", "507"}, 0, "Critical Error #7\nOut of memory\n", ""},
@@ -51,10 +57,14 @@ TEST(ErrorsWithoutDisplay, CriticalBoxesGoToStandardErrorAndExitZero) {
       // An integer division by zero in the program.
       {{"direct-divide"}, 0, "Critical Error\nDivision by zero\n", ""},
       // Memory-block errors end the program from the error dialog with an OK box.
-      {{"direct-memory", "300"}, 0, "Critical Error #300\nLine:12\nMemory region out of range\n",
+      {{"direct-memory", "300"},
+       0,
+       "Critical Error #300\nLine:12\nMemory region out of range\n",
        ""},
-      {{"direct-memory", "313"}, 0,
-       "Critical Error #313\nLine:12\nSource and destination memory have been freed\n", ""},
+      {{"direct-memory", "313"},
+       0,
+       "Critical Error #313\nLine:12\nSource and destination memory have been freed\n",
+       ""},
       // ON ERROR without a handler in the main routine.
       {{"direct-untrapped"}, 99, "", ""},
       // ON ERROR with one: the handler runs with ERR set.
@@ -79,8 +89,8 @@ unsigned long find_box(pid_t pid, const std::string &title, int timeout_ms) {
   int64_t end = monotonic_us() + int64_t(timeout_ms) * 1000;
   do {
     ProcessOptions search;
-    search.args = {"search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name",
-                   "^" + title + "$"};
+    search.args = {"search", "--all",          "--onlyvisible", "--pid", std::to_string(pid),
+                   "--name", "^" + title + "$"};
     search.timeout_ms = 10000;
     ProcessResult r = run_process("/usr/bin/xdotool", search);
     if (r.exit_code == 0 && !r.out.empty()) return std::stoul(r.out);
@@ -174,8 +184,7 @@ TEST_F(ErrorsOnDisplay, UntrappedErrorReentersTheMainRoutineAndExits99) {
 
 int tick_lines(const std::string &out) {
   int n = 0;
-  for (size_t at = out.find("tick "); at != std::string::npos; at = out.find("tick ", at + 1))
-    ++n;
+  for (size_t at = out.find("tick "); at != std::string::npos; at = out.find("tick ", at + 1)) ++n;
   return n;
 }
 

@@ -18,16 +18,18 @@ TEST_F(FilesTest, BsaveThenBloadRestoresTheBytes) {
   std::string file = read_file("mem.bin");
   ASSERT_EQ(file.size(), 307u);
   uint16_t seg = uint16_t(files_segment());
-  EXPECT_EQ(file.substr(0, 7), std::string({char(0xFD), char(seg & 0xFF), char(seg >> 8),
-                                            char(1000 & 0xFF), char(1000 >> 8), char(300 & 0xFF),
-                                            char(300 >> 8)}));
+  EXPECT_EQ(file.substr(0, 7),
+            std::string({char(0xFD), char(seg & 0xFF), char(seg >> 8), char(1000 & 0xFF),
+                         char(1000 >> 8), char(300 & 0xFF), char(300 >> 8)}));
 
   // To another offset, then to the stored place.
   m = bstr_temp_mark();
   rt_bload(bstr_from_cstr(name.c_str()), 5000, 1);
   bstr_free_temporaries(m, 0);
   EXPECT_EQ(take_error(), 0);
-  EXPECT_EQ(std::memcmp(real_memory + segment_base() + 5000, real_memory + segment_base() + 1000, 300), 0);
+  EXPECT_EQ(
+      std::memcmp(real_memory + segment_base() + 5000, real_memory + segment_base() + 1000, 300),
+      0);
   std::memset(real_memory + segment_base() + 1000, 0, 300);
   m = bstr_temp_mark();
   rt_bload(bstr_from_cstr(name.c_str()), 0, 0);

@@ -71,8 +71,10 @@ void interrupt_writing_loop(bool use_break) {
   unsigned long window = x_find_window_of_pid(child.pid, 10000);
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(x_wait_mapped(window, 10000));
-  if (use_break) ASSERT_TRUE(x_send_keys(window, {"ctrl+Pause"}));
-  else ASSERT_TRUE(x_send_delete_window(window));
+  if (use_break)
+    ASSERT_TRUE(x_send_keys(window, {"ctrl+Pause"}));
+  else
+    ASSERT_TRUE(x_send_delete_window(window));
   ProcessResult r = child_wait(&child, 15000);
   ASSERT_TRUE(r.exited);
   EXPECT_EQ(r.exit_code, 0);

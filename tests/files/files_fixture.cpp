@@ -63,7 +63,8 @@ int32_t FilesTest::open(const std::string &name, int32_t mode, int32_t n, int32_
                         int32_t lock, int64_t len, int32_t len_passed, bool raw) {
   std::string full = raw ? name : path(name);
   uint32_t m = bstr_temp_mark();
-  rt_open(bstr_from_text(full.data(), int32_t(full.size())), mode, access, lock, n, len, len_passed);
+  rt_open(bstr_from_text(full.data(), int32_t(full.size())), mode, access, lock, n, len,
+          len_passed);
   bstr_free_temporaries(m, 0);
   return take_error();
 }

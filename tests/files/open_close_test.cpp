@@ -30,7 +30,8 @@ TEST_F(FilesTest, OpenErrorsFollowTheCause) {
       {"a folder as RANDOM", "sub", OPEN_RANDOM, 1, 0, 0, ERR_PERMISSION_DENIED},
       {"number 0", "plain.txt", OPEN_INPUT, 0, 0, 0, ERR_BAD_FILE_NAME_OR_NUMBER},
       {"negative number", "plain.txt", OPEN_INPUT, -3, 0, 0, ERR_BAD_FILE_NAME_OR_NUMBER},
-      {"number above the cap", "plain.txt", OPEN_INPUT, 2000000000, 0, 0, ERR_BAD_FILE_NAME_OR_NUMBER},
+      {"number above the cap", "plain.txt", OPEN_INPUT, 2000000000, 0, 0,
+       ERR_BAD_FILE_NAME_OR_NUMBER},
       {"LEN 0", "r.dat", OPEN_RANDOM, 1, 0, 1, ERR_ILLEGAL_FUNCTION_CALL},
       {"LEN negative", "r.dat", OPEN_RANDOM, 1, -5, 1, ERR_ILLEGAL_FUNCTION_CALL},
       {"LEN above the largest string", "r.dat", OPEN_RANDOM, 1, int64_t(1) << 40, 1,
@@ -70,12 +71,20 @@ TEST_F(FilesTest, LegacyModeLetters) {
   const struct {
     const char *mode;
     int32_t error;
-  } cases[] = {{"i", 0}, {"INPUT", 0}, {"o", 0}, {"A", 0}, {"r", 0}, {"b", 0},
-               {"", ERR_BAD_FILE_MODE}, {"x", ERR_BAD_FILE_MODE}, {"Q", ERR_BAD_FILE_MODE}};
+  } cases[] = {{"i", 0},
+               {"INPUT", 0},
+               {"o", 0},
+               {"A", 0},
+               {"r", 0},
+               {"b", 0},
+               {"", ERR_BAD_FILE_MODE},
+               {"x", ERR_BAD_FILE_MODE},
+               {"Q", ERR_BAD_FILE_MODE}};
   for (const auto &c : cases) {
     std::string name = path("a.txt");
     uint32_t m = bstr_temp_mark();
-    rt_open_legacy(bstr_from_cstr(c.mode), 1, bstr_from_text(name.data(), int32_t(name.size())), 0, 0);
+    rt_open_legacy(bstr_from_cstr(c.mode), 1, bstr_from_text(name.data(), int32_t(name.size())), 0,
+                   0);
     bstr_free_temporaries(m, 0);
     EXPECT_EQ(take_error(), c.error) << c.mode;
     files_close_all();
@@ -157,7 +166,8 @@ TEST_F(FilesTest, ShareModesRefuseConflictingOpensWithoutDestroyingTheFile) {
   EXPECT_EQ(open("shared.txt", OPEN_INPUT, 2, 0, OPEN_LOCK_SHARED), 0);
   EXPECT_EQ(open("shared.txt", OPEN_APPEND, 3), ERR_PERMISSION_DENIED);
   // A new open that denies what an existing open does is refused as well.
-  EXPECT_EQ(open("shared.txt", OPEN_BINARY, 4, OPEN_ACCESS_READ, OPEN_LOCK_READ), ERR_PERMISSION_DENIED);
+  EXPECT_EQ(open("shared.txt", OPEN_BINARY, 4, OPEN_ACCESS_READ, OPEN_LOCK_READ),
+            ERR_PERMISSION_DENIED);
 }
 
 TEST_F(FilesTest, ShareModesHoldAcrossProcesses) {
@@ -168,7 +178,8 @@ TEST_F(FilesTest, ShareModesHoldAcrossProcesses) {
   pid_t child = fork();
   if (child == 0) {
     // The other process: open with LOCK READ WRITE and hold it until told to stop.
-    rt_open(bstr_from_cstr(path("other.txt").c_str()), OPEN_BINARY, 0, OPEN_LOCK_READ_WRITE, 1, 0, 0);
+    rt_open(bstr_from_cstr(path("other.txt").c_str()), OPEN_BINARY, 0, OPEN_LOCK_READ_WRITE, 1, 0,
+            0);
     char c = pending_error.load() == 0 ? 'y' : 'n';
     (void)!write(ready[1], &c, 1);
     (void)!read(done[0], &c, 1);

@@ -6,7 +6,9 @@
 
 namespace {
 
-std::string bytes_of(const void *p, size_t n) { return std::string(static_cast<const char *>(p), n); }
+std::string bytes_of(const void *p, size_t n) {
+  return std::string(static_cast<const char *>(p), n);
+}
 
 TEST_F(FilesTest, RandomRecordsAddressWholeRecords) {
   std::string content;
@@ -41,7 +43,7 @@ TEST_F(FilesTest, RandomRecordsAddressWholeRecords) {
     int32_t error;
   } bad[] = {{0, 10, ERR_BAD_RECORD_NUMBER},
              {-1, 10, ERR_BAD_RECORD_NUMBER},
-             {INT64_MAX, 10, ERR_BAD_RECORD_NUMBER},          // the offset overflows
+             {INT64_MAX, 10, ERR_BAD_RECORD_NUMBER},  // the offset overflows
              {(int64_t(1) << 62) / 10 + 2, 10, ERR_BAD_RECORD_NUMBER},
              {1, 11, ERR_BAD_RECORD_LENGTH}};
   for (const auto &b : bad) {
@@ -130,9 +132,17 @@ TEST_F(FilesTest, CorruptStringHeadersChangeNothing) {
     std::string record;
     int64_t len;
   } cases[] = {
-      {"length beyond the record", std::string("\x09\x00" "abc", 5), 5},
+      {"length beyond the record",
+       std::string("\x09\x00"
+                   "abc",
+                   5),
+       5},
       {"long header in a short record", std::string("\x01\x80\x00\x00\x00\x00\x00", 7), 7},
-      {"huge long header", std::string("\xff\xff\xff\xff\xff\xff\xff\xff" "ab", 10), 10},
+      {"huge long header",
+       std::string("\xff\xff\xff\xff\xff\xff\xff\xff"
+                   "ab",
+                   10),
+       10},
   };
   for (const auto &c : cases) {
     write_file("c.dat", c.record + c.record);

@@ -8,17 +8,17 @@ namespace {
 
 TEST_F(FilesTest, PrintWritesTextZonesAndLineEnds) {
   ASSERT_EQ(open("out.txt", OPEN_OUTPUT, 1), 0);
-  print(1, "A", false, false, true);  // one character, zone: 13 spaces, column 15
-  print(1, "B", false, true, false);  // the space flag: one space
-  print(1, "");                        // line end
+  print(1, "A", false, false, true);               // one character, zone: 13 spaces, column 15
+  print(1, "B", false, true, false);               // the space flag: one space
+  print(1, "");                                    // line end
   print(1, "12345678901234", false, false, true);  // column 15, one space: 13 more
   print(1, "x", true);
   print(1, "a\rbc", false, false, true);  // CR sets the column to 1: "bc" then zone to 15
   print(1, "");
   close(1);
-  EXPECT_EQ(read_file("out.txt"),
-            "A" + std::string(13, ' ') + "B \r\n" + "12345678901234" + std::string(14, ' ') + "x\r\n" + "a\rbc" +
-                std::string(12, ' ') + "\r\n");
+  EXPECT_EQ(read_file("out.txt"), "A" + std::string(13, ' ') + "B \r\n" + "12345678901234" +
+                                      std::string(14, ' ') + "x\r\n" + "a\rbc" +
+                                      std::string(12, ' ') + "\r\n");
 }
 
 TEST_F(FilesTest, PrintNeedsAnOutputFile) {
@@ -44,8 +44,13 @@ TEST_F(FilesTest, LineInputEndsLinesAtEveryKindOfLineEnd) {
       {"CR CR is two ends", "one\r\rtwo", {"one", "", "two"}},
       {"CR LF LF", "a\r\n\nb", {"a", "", "b"}},
       {"empty lines", "\r\n\r\n", {"", ""}},
-      {"Ctrl-Z ends the input", "a\r\nb\x1a" "c\r\n", {"a", "b"}},
-      {"bytes of every value", std::string("\x00\xff\x7f", 3) + "\r\n", {std::string("\x00\xff\x7f", 3)}},
+      {"Ctrl-Z ends the input",
+       "a\r\nb\x1a"
+       "c\r\n",
+       {"a", "b"}},
+      {"bytes of every value",
+       std::string("\x00\xff\x7f", 3) + "\r\n",
+       {std::string("\x00\xff\x7f", 3)}},
   };
   for (const auto &c : cases) {
     write_file("lines.txt", c.bytes);
@@ -64,7 +69,9 @@ TEST_F(FilesTest, LineInputEndsLinesAtEveryKindOfLineEnd) {
 }
 
 TEST_F(FilesTest, CtrlZIsNeverConsumed) {
-  write_file("z.txt", "\x1a" "after");
+  write_file("z.txt",
+             "\x1a"
+             "after");
   ASSERT_EQ(open("z.txt", OPEN_INPUT, 1), 0);
   EXPECT_EQ(rt_eof(1), -1) << "a first byte of 26 is the end at once";
   std::string text;
@@ -160,13 +167,13 @@ TEST_F(FilesTest, InputNumberReadsFieldsAndChecksRanges) {
     rt_input_file_number(1, &v, c.type);
     EXPECT_EQ(take_error(), c.error) << c.text;
     if (c.error == 0) {
-      double got = c.type == NUMBER_LONG      ? v.l
-                   : c.type == NUMBER_INTEGER ? v.i
-                   : c.type == NUMBER_INTEGER64 ? double(v.q)
+      double got = c.type == NUMBER_LONG         ? v.l
+                   : c.type == NUMBER_INTEGER    ? v.i
+                   : c.type == NUMBER_INTEGER64  ? double(v.q)
                    : c.type == NUMBER_UINTEGER64 ? double(v.uq)
-                   : c.type == NUMBER_SINGLE  ? v.s
-                   : c.type == NUMBER_UBYTE   ? v.ub
-                                              : v.d;
+                   : c.type == NUMBER_SINGLE     ? v.s
+                   : c.type == NUMBER_UBYTE      ? v.ub
+                                                 : v.d;
       EXPECT_DOUBLE_EQ(got, c.value) << c.text;
     } else {
       EXPECT_EQ(v.uq, 0x5555555555555555ull) << c.text << ": the target stays unchanged";

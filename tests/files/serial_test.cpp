@@ -109,7 +109,8 @@ TEST(ComNames, Options) {
   }
 }
 
-// ---- ports on pseudo-terminals -------------------------------------------------------------------
+// ---- ports on pseudo-terminals
+// -------------------------------------------------------------------
 
 std::string pty_path;
 std::string port_path(int port) { return port == 1 || port == 2 ? pty_path : std::string(); }
@@ -238,7 +239,8 @@ TEST_F(SerialTest, ReadsWaitForTheDataTimeOut) {
   auto start = std::chrono::steady_clock::now();
   std::string line;
   EXPECT_EQ(line_input(1, &line), ERR_INPUT_PAST_END) << "a silent peer";
-  double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(ms, 90);
   EXPECT_LT(ms, 2000);
   close(1);

@@ -45,7 +45,8 @@ bool wait_for_picture(unsigned long window, const std::vector<uint8_t> &expected
         for (int x = 0; x < w; ++x)
           if (x < left || y < top)
             for (int k = 0; k < 3; ++k)
-              rgb[(size_t(y) * 640 + size_t(x)) * 3 + k] = expected[(size_t(y) * 640 + size_t(x)) * 3 + k];
+              rgb[(size_t(y) * 640 + size_t(x)) * 3 + k] =
+                  expected[(size_t(y) * 640 + size_t(x)) * 3 + k];
       if (rgb == expected) return true;
     }
     usleep(20000);
@@ -56,8 +57,8 @@ bool wait_for_picture(unsigned long window, const std::vector<uint8_t> &expected
     std::string where;
     for (size_t i = 0; i < rgb.size(); ++i)
       if (rgb[i] != expected[i] && differ++ < 8)
-        where += " (" + std::to_string(i / 3 % 640) + "," + std::to_string(i / 3 / 640) + ")=" +
-                 std::to_string(rgb[i]);
+        where += " (" + std::to_string(i / 3 % 640) + "," + std::to_string(i / 3 / 640) +
+                 ")=" + std::to_string(rgb[i]);
     *why += ", " + std::to_string(differ) + " channel values differ:" + where;
   }
   return false;

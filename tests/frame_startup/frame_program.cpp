@@ -178,9 +178,7 @@ void main_module() {
 // the sanitizer cannot see, and it reports races inside the driver alone (a driver mutex
 // destroyed while its own worker thread last used it). Only the driver is excused; the
 // runtime stays fully checked.
-extern "C" const char *__tsan_default_suppressions() {
-  return "called_from_lib:swrast_dri.so\n";
-}
+extern "C" const char *__tsan_default_suppressions() { return "called_from_lib:swrast_dri.so\n"; }
 
 int main(int argc, char **argv) {
   if (argc > 1 && strcmp(argv[1], "command") != 0) mode = argv[1];

@@ -28,8 +28,8 @@ TEST_F(HostKeys, HeldModifiersAreSeenWhileDown) {
   struct Case {
     const char *keysym;
     HostKey key;
-  } cases[] = {{"Shift_L", HOST_KEY_LEFT_SHIFT},  {"Control_L", HOST_KEY_LEFT_CTRL},
-               {"Alt_L", HOST_KEY_LEFT_ALT},      {"Shift_R", HOST_KEY_RIGHT_SHIFT},
+  } cases[] = {{"Shift_L", HOST_KEY_LEFT_SHIFT},   {"Control_L", HOST_KEY_LEFT_CTRL},
+               {"Alt_L", HOST_KEY_LEFT_ALT},       {"Shift_R", HOST_KEY_RIGHT_SHIFT},
                {"Control_R", HOST_KEY_RIGHT_CTRL}, {"Alt_R", HOST_KEY_RIGHT_ALT}};
   for (const Case &c : cases) {
     ASSERT_TRUE(xdotool({"keydown", c.keysym}));
@@ -49,8 +49,8 @@ TEST_F(HostKeys, HeldModifiersAreSeenWhileDown) {
 }
 
 TEST_F(HostKeys, LockTogglesFollowTheIndicators) {
-  for (auto [keysym, key] : {std::pair{"Caps_Lock", HOST_KEY_CAPS_LOCK},
-                             std::pair{"Num_Lock", HOST_KEY_NUM_LOCK}}) {
+  for (auto [keysym, key] :
+       {std::pair{"Caps_Lock", HOST_KEY_CAPS_LOCK}, std::pair{"Num_Lock", HOST_KEY_NUM_LOCK}}) {
     int before = platform_host_key_state(key) & HOST_KEY_TOGGLED;
     ASSERT_TRUE(xdotool({"key", keysym}));
     EXPECT_NE(platform_host_key_state(key) & HOST_KEY_TOGGLED, before) << keysym;

@@ -17,15 +17,15 @@ TEST(ExecutableFolder, CutsAtTheLastSeparatorOrAfterTheDriveColon) {
   const FolderCase cases[] = {
       {"/work/main/build/hallway", "/work/main/build"},
       {"C:\\GAMES\\HALLWAY.EXE", "C:\\GAMES"},
-      {"C:HALLWAY.EXE", "C:"},            // only the drive colon: it stays
-      {"C:\\HALLWAY.EXE", "C:"},          // the backslash goes, the colon stays
-      {"hallway", "hallway"},             // no separator: the whole path
+      {"C:HALLWAY.EXE", "C:"},    // only the drive colon: it stays
+      {"C:\\HALLWAY.EXE", "C:"},  // the backslash goes, the colon stays
+      {"hallway", "hallway"},     // no separator: the whole path
       {"", ""},
-      {"/hallway", ""},                   // the separator itself is removed
-      {"a/b\\c", "a/b"},                  // both kinds of separator count
+      {"/hallway", ""},   // the separator itself is removed
+      {"a/b\\c", "a/b"},  // both kinds of separator count
       {"a\\b/c", "a\\b"},
-      {"dir:x/y", "dir:x"},               // the last separator wins over an earlier colon
-      {"x/dir:y", "x/dir:"},              // a colon after the last slash is met first
+      {"dir:x/y", "dir:x"},   // the last separator wins over an earlier colon
+      {"x/dir:y", "x/dir:"},  // a colon after the last slash is met first
       {"/a//b", "/a/"},
   };
   for (const FolderCase &c : cases) EXPECT_EQ(executable_folder(c.path), c.folder) << c.path;

@@ -80,8 +80,8 @@ TEST_F(FrameWindow, EveryCloseOfAFloodReachesTheHookAndTheWindowSurvives) {
   const int closes = 500;
   Child typing;
   ProcessOptions keys;
-  keys.args = {"windowfocus", std::to_string(window), "type", "--delay", "1",
-               std::string(300, 'x')};
+  keys.args = {"windowfocus", std::to_string(window), "type", "--delay",
+               "1",           std::string(300, 'x')};
   ASSERT_TRUE(child_start(&typing, "/usr/bin/xdotool", keys));
   for (int i = 0; i < closes; ++i) ASSERT_TRUE(x_send_delete_window(window));
   child_wait(&typing, 30000);
@@ -127,8 +127,9 @@ TEST_F(FrameWindow, EachNewFrameWakesTheWindowThreadThroughTheHook) {
 TEST_F(FrameWindow, RawMouseMotionReachesTheHook) {
   ASSERT_NO_FATAL_FAILURE(start({"hook"}));
   ProcessOptions move;
-  move.args = {"mousemove", "--window", std::to_string(window), "100", "100", "mousemove_relative",
-               "--", "7", "-5"};
+  move.args = {"mousemove", "--window", std::to_string(window),
+               "100",       "100",      "mousemove_relative",
+               "--",        "7",        "-5"};
   ASSERT_EQ(run_process("/usr/bin/xdotool", move).exit_code, 0);
   ASSERT_TRUE(child_wait_stdout(&child, "hook 3 ", 5000)) << child.out;
   ASSERT_TRUE(x_send_delete_window(window));
@@ -141,8 +142,7 @@ TEST_F(FrameWindow, CommandLineAndWorkingDirectory) {
   ProcessResult result = child_wait(&child, 10000);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_NE(result.out.find("COMMAND[command a two words  x]\n"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("cwd[" + folder_of(program) + "]\n"), std::string::npos)
-      << result.out;
+  EXPECT_NE(result.out.find("cwd[" + folder_of(program) + "]\n"), std::string::npos) << result.out;
 }
 
 TEST_F(FrameWindow, WithoutArgumentsCommandIsEmpty) {
@@ -158,13 +158,15 @@ TEST_F(FrameWindow, MainLoopSuspendAndDisplayHoldHandshakes) {
   ASSERT_EQ(result.exit_code, 0) << result.out;
   int granted = -9, during = -9, after = -9, state = -9, held = -9, resumed = -9, latch = -9;
   ASSERT_EQ(sscanf(result.out.c_str() + result.out.find("suspend "), "suspend %d %d %d", &granted,
-                   &during, &after), 3)
+                   &during, &after),
+            3)
       << result.out;
   EXPECT_EQ(granted, 2);
   EXPECT_EQ(during, 0);  // suspended: no compositions
   EXPECT_GT(after, 0);   // released: the cadence is back
   ASSERT_EQ(sscanf(result.out.c_str() + result.out.find("hold "), "hold %d %d %d", &state, &held,
-                   &resumed), 3)
+                   &resumed),
+            3)
       << result.out;
   EXPECT_EQ(state, -1);
   EXPECT_EQ(held, 0);
@@ -254,8 +256,8 @@ TEST(FrameNoDisplay, ADisplayWithoutOpenGLIsReportedTheSameWay) {
   std::string name = ":" + std::to_string(number);
   Child server;
   ProcessOptions server_options;
-  server_options.args = {name, "-extension", "GLX", "-nolisten", "tcp", "-screen", "0",
-                         "640x480x24"};
+  server_options.args = {name,  "-extension", "GLX", "-nolisten",
+                         "tcp", "-screen",    "0",   "640x480x24"};
   ASSERT_TRUE(child_start(&server, "/usr/bin/Xvfb", server_options));
   std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
   for (int i = 0; i < 100 && access(socket.c_str(), F_OK) != 0; ++i) usleep(50000);

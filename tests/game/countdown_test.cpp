@@ -77,15 +77,15 @@ class GameCountdown : public ::testing::Test {
   // intro; the countdown starts with that key press.
   void start(const std::string &rate) {
     speed = std::atof(rate.c_str());
-    ASSERT_TRUE(run.start({std::string("LD_PRELOAD=") + FAKETIME_LIBRARY,
-                           "FAKETIME=+0 x" + rate, "FAKETIME_NO_CACHE=1",
+    ASSERT_TRUE(run.start({std::string("LD_PRELOAD=") + FAKETIME_LIBRARY, "FAKETIME=+0 x" + rate,
+                           "FAKETIME_NO_CACHE=1",
                            // A sanitizer runtime has to come first; the preloaded clock is
                            // harmless to it.
                            "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"}))
         << run.child.err;
     ScreenCapture s;
-    ASSERT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_page(c, INTRO_LINES); },
-                             30000, &s))
+    ASSERT_TRUE(
+        run.wait_for([](const ScreenCapture &c) { return is_page(c, INTRO_LINES); }, 30000, &s))
         << screen_dump(s);
     key_sent_from_us = monotonic_us();
     ASSERT_TRUE(run.keys({"space"}));

@@ -34,12 +34,12 @@ class Desktop : public ::testing::Test {
     if (!x_display_available()) GTEST_SKIP() << "no X display: set DISPLAY to run window tests";
     ASSERT_TRUE(run.start()) << run.child.err;
     ScreenCapture s;
-    ASSERT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_page(c, INTRO_LINES); },
-                             SCREEN_MS, &s))
+    ASSERT_TRUE(
+        run.wait_for([](const ScreenCapture &c) { return is_page(c, INTRO_LINES); }, SCREEN_MS, &s))
         << screen_dump(s);
     ASSERT_TRUE(run.keys({"space"}));
-    ASSERT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_turn_screen(c, 1); },
-                             SCREEN_MS, &s))
+    ASSERT_TRUE(
+        run.wait_for([](const ScreenCapture &c) { return is_turn_screen(c, 1); }, SCREEN_MS, &s))
         << screen_dump(s);
   }
   void TearDown() override {
@@ -65,8 +65,8 @@ TEST_F(Desktop, AModifierReleasedInAnotherWindowIsNotHeldAnyMore) {
     usleep(100000);
     ASSERT_TRUE(run.type("help", true));
     ScreenCapture s;
-    ASSERT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_page(c, HELP_LINES); },
-                             SCREEN_MS, &s))
+    ASSERT_TRUE(
+        run.wait_for([](const ScreenCapture &c) { return is_page(c, HELP_LINES); }, SCREEN_MS, &s))
         << "the command was not taken after " << modifier << " was released elsewhere\n"
         << screen_dump(s);
     for (int attempt = 0; attempt < 5; ++attempt) {
@@ -112,8 +112,8 @@ TEST_F(Desktop, AWindowSizedWhileOffScreenComesBackToTheFramesSize) {
   EXPECT_EQ(height, 480);
   ASSERT_TRUE(xdotool({"windowmove", std::to_string(run.window), "0", "0"}));
   ScreenCapture s;
-  EXPECT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_turn_screen(c, 1); }, SCREEN_MS,
-                           &s))
+  EXPECT_TRUE(
+      run.wait_for([](const ScreenCapture &c) { return is_turn_screen(c, 1); }, SCREEN_MS, &s))
       << screen_dump(s);
 }
 
@@ -143,8 +143,8 @@ TEST(DesktopClock, TheWindowKeepsGoingWhenTheWallClockSteps) {
                          "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"}))
       << run.child.err;
   ScreenCapture s;
-  ASSERT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_page(c, INTRO_LINES); },
-                           SCREEN_MS, &s))
+  ASSERT_TRUE(
+      run.wait_for([](const ScreenCapture &c) { return is_page(c, INTRO_LINES); }, SCREEN_MS, &s))
       << screen_dump(s);
   // While the intro waits nothing new is composed, so only the window thread's own pacing
   // brings a window resized by somebody else back to the frame's size.
@@ -153,8 +153,7 @@ TEST(DesktopClock, TheWindowKeepsGoingWhenTheWallClockSteps) {
     int width = 0, height = 0;
     for (int i = 0; i < 60; ++i) {
       usleep(50000);
-      if (x_window_size(run.window, &width, &height) && width == 640 && height == 480)
-        return true;
+      if (x_window_size(run.window, &width, &height) && width == 640 && height == 480) return true;
     }
     return false;
   };
@@ -165,9 +164,10 @@ TEST(DesktopClock, TheWindowKeepsGoingWhenTheWallClockSteps) {
   usleep(1000000);
   EXPECT_TRUE(resized_window_comes_back()) << "after the clock stepped forward";
   ASSERT_TRUE(run.keys({"space"}));
-  EXPECT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_turn_screen(c, 1); }, SCREEN_MS,
-                           &s))
-      << "the window stopped after the clock stepped\n" << screen_dump(s);
+  EXPECT_TRUE(
+      run.wait_for([](const ScreenCapture &c) { return is_turn_screen(c, 1); }, SCREEN_MS, &s))
+      << "the window stopped after the clock stepped\n"
+      << screen_dump(s);
   ASSERT_TRUE(run.type("abc", false));
   EXPECT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_turn_screen(c, 1, "ABC"); },
                            SCREEN_MS, &s))

@@ -107,8 +107,8 @@ bool GameRun::capture(ScreenCapture *screen) {
   return true;
 }
 
-bool GameRun::wait_for(const std::function<bool(const ScreenCapture &)> &accept,
-                       int timeout_ms, ScreenCapture *last) {
+bool GameRun::wait_for(const std::function<bool(const ScreenCapture &)> &accept, int timeout_ms,
+                       ScreenCapture *last) {
   int64_t end = monotonic_us() + int64_t(timeout_ms) * 1000;
   ScreenCapture screen;
   do {

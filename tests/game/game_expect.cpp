@@ -10,40 +10,75 @@ struct RoomPicture {
 
 const RoomPicture ROOMS[13] = {
     {},
-    {false, false, true, false,
+    {false,
+     false,
+     true,
+     false,
      {"You are standiung at your desk, wondering just where the hell",
       "everyone went? A strong smell of bleach fills the air."}},
-    {true, true, true, false,
+    {true,
+     true,
+     true,
+     false,
      {"Standing in the large hallway. Everyone is gone, not a soul in sight,", "just silence."}},
-    {true, false, false, true,
+    {true,
+     false,
+     false,
+     true,
      {"Every step you take in the abandoned hallway adds on the fear. Your",
       "footsteps echo through the confines of the hall. You think it maybe", "taco Tuesday?"}},
-    {true, false, false, true,
+    {true,
+     false,
+     false,
+     true,
      {"The hammering sound of the clock hanging on the wall, ticking away.",
       "Though the hands don't seem to be moving at all."}},
-    {false, true, true, true,
+    {false,
+     true,
+     true,
+     true,
      {"Standing before like a drunk old homeless man, is Mr. Walter. He looks",
       "completely out of it. Probably just a late night."}},
-    {false, false, true, false,
+    {false,
+     false,
+     true,
+     false,
      {"An exit, a way out of this school, and it will allow you to head",
       "home. But alas it's locked."}},
-    {false, true, true, false,
+    {false,
+     true,
+     true,
+     false,
      {"Is it lunch? Has someone called in a bomb threat again? This is too", "quiet for school."}},
-    {false, true, false, true,
+    {false,
+     true,
+     false,
+     true,
      {"The usual wall of posters trying to tell kids to not smoke or to",
       "drink are covering the walls. But alas they have no effect."}},
-    {true, false, false, true,
+    {true,
+     false,
+     false,
+     true,
      {"In the distance you see a large slab of human flesh. Blocking half",
       "the hallway...great."}},
-    {true, false, false, true,
+    {true,
+     false,
+     false,
+     true,
      {"The large twenty year old student, who failed more times than he",
       "can remember himself, stands before you. Going by the name of Buck."}},
-    {true, true, false, false,
+    {true,
+     true,
+     false,
+     false,
      {"You see a closed classroom, with the sign nailed to it reading",
       "-No Hot Drinks in Hallway.-"}},
-    {false, true, true, false,
-     {"You are standing in an empty hallway. Not a sound can be heard nor a",
-      "whisper muttered."}},
+    {false,
+     true,
+     true,
+     false,
+     {"You are standing in an empty hallway. Not a sound can be heard nor a", "whisper muttered."}},
 };
 
 std::string spaces(int n) { return std::string(size_t(n), ' '); }
@@ -56,8 +91,7 @@ std::string rtrim(std::string s) {
 }  // namespace
 
 const std::vector<std::string> INTRO_LINES = {
-    "", "",
-    "You are sitting at a desk in the middle of class when the teacher leaves for",
+    "", "", "You are sitting at a desk in the middle of class when the teacher leaves for",
     "a moment. Then as all the other students begin to leave one by one and you",
     "are left sitting here like a chump. Well, time for you to make a break for it."};
 
@@ -76,14 +110,13 @@ const std::vector<std::string> HELP_LINES = {
     "",
     "PRESS ANY KEY..."};
 
-const std::vector<std::string> INVENTORY_LINES = {"INVENTORY...", "", "Pen", "Hot Coffee", "",
-                                                  "PRESS ANY KEY..."};
+const std::vector<std::string> INVENTORY_LINES = {"INVENTORY...", "", "Pen",
+                                                  "Hot Coffee",   "", "PRESS ANY KEY..."};
 
 const std::vector<std::string> COFFEE_ENDING = {
     "You throw the hot coffee on the teacher's crotch. He falls",
     "to his knee's and cries in pain. With him down on the ground",
-    "you make your way out and head for home. Where your video",
-    "games await for you...sigh."};
+    "you make your way out and head for home. Where your video", "games await for you...sigh."};
 
 const std::vector<std::string> PEN_ENDING = {
     "Before you can think it over, you plunge the pen into Buck's",
@@ -103,22 +136,24 @@ int prompt_row(int room) { return 20 + int(ROOMS[room].description.size()); }
 std::vector<std::string> turn_rows(int room, const std::string &typed) {
   const RoomPicture &r = ROOMS[room];
   std::vector<std::string> rows = {
-      "", "", "",                                    // rows 3-5: 74 blanks each
-      spaces(30) + "Hallway Breakout",               // 6
-      "",                                            // 7
-      spaces(33) + "Written by",                     // 8
-      "",                                            // 9
-      spaces(33) + "K.L. Vantor",                    // 10
-      "",                                            // 11
-      spaces(29) + "A school adventure",             // 12
-      "",                                            // 13
-      r.north ? spaces(38) + "N" : "",               // 14
+      "",
+      "",
+      "",                                 // rows 3-5: 74 blanks each
+      spaces(30) + "Hallway Breakout",    // 6
+      "",                                 // 7
+      spaces(33) + "Written by",          // 8
+      "",                                 // 9
+      spaces(33) + "K.L. Vantor",         // 10
+      "",                                 // 11
+      spaces(29) + "A school adventure",  // 12
+      "",                                 // 13
+      r.north ? spaces(38) + "N" : "",    // 14
       std::string("*---------------------------------* ") + (r.west ? "W" : " ") + " + " +
           (r.east ? "E" : " ") + " *------------------------------------*",  // 15
-      r.south ? spaces(38) + "S" : "",               // 16
-      "",                                            // 17
-      "If you are stuck just type HELP.",            // 18
-      "",                                            // 19
+      r.south ? spaces(38) + "S" : "",                                       // 16
+      "",                                                                    // 17
+      "If you are stuck just type HELP.",                                    // 18
+      "",                                                                    // 19
   };
   for (const std::string &line : r.description) rows.push_back(line);
   rows.push_back(rtrim("> " + typed));

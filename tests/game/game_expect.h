@@ -19,6 +19,6 @@ bool is_turn_screen(const ScreenCapture &s, int room, const std::string &typed =
 // True when the screen is exactly `lines` from row 1 and empty below.
 bool is_page(const ScreenCapture &s, const std::vector<std::string> &lines);
 
-extern const std::vector<std::string> INTRO_LINES, HELP_LINES, INVENTORY_LINES,
-    COFFEE_ENDING, PEN_ENDING, TIMEOUT_ENDING;
+extern const std::vector<std::string> INTRO_LINES, HELP_LINES, INVENTORY_LINES, COFFEE_ENDING,
+    PEN_ENDING, TIMEOUT_ENDING;
 extern const char *const END_PROMPT;

@@ -36,8 +36,8 @@ double wall_s() {
 
 // True when the 8x16 cell at (row, col) (1-based) of the window has a lit pixel.
 bool cell_lit(Window window, int row, int col) {
-  XImage *image = XGetImage(display, window, (col - 1) * 8, (row - 1) * 16, 8, 16, AllPlanes,
-                            ZPixmap);
+  XImage *image =
+      XGetImage(display, window, (col - 1) * 8, (row - 1) * 16, 8, 16, AllPlanes, ZPixmap);
   if (!image) return false;
   bool lit = false;
   for (int y = 0; y < 16 && !lit; ++y)
@@ -142,12 +142,15 @@ int main(int argc, char **argv) {
   // The intro's first line stands on row 3 ("You are ..."; column 2 lies wholly on the
   // screen even when the window starts at -1, -1).
   for (int i = 0; i < 100000 && intro == 0; ++i) {
-    if (cell_lit(run.window, 3, 2)) intro = wall_s();
-    else usleep(500);
+    if (cell_lit(run.window, 3, 2))
+      intro = wall_s();
+    else
+      usleep(500);
   }
-  printf("start-up: window found %.1f ms, intro frame %.1f ms after the calendar-second wait "
-         "ended (launched %.0f ms before it)\n",
-         (mapped - wait_ends) * 1000, (intro - wait_ends) * 1000, (wait_ends - launched) * 1000);
+  printf(
+      "start-up: window found %.1f ms, intro frame %.1f ms after the calendar-second wait "
+      "ended (launched %.0f ms before it)\n",
+      (mapped - wait_ends) * 1000, (intro - wait_ends) * 1000, (wait_ends - launched) * 1000);
 
   // Keys go to the focused window; without a window manager focus follows the pointer.
   x_wait_mapped(run.window, 10000);
@@ -184,8 +187,8 @@ int main(int argc, char **argv) {
     printf("  %-16s %-16s %6.2f %%\n", t.name.c_str(), what, share);
     (ours ? runtime_share : other_share) += share;
   }
-  printf("  runtime threads together %.2f %%, renderer and driver threads %.2f %%\n",
-         runtime_share, other_share);
+  printf("  runtime threads together %.2f %%, renderer and driver threads %.2f %%\n", runtime_share,
+         other_share);
 
   // Key to frame: 20 letters, each appearing in the next column of the prompt row.
   std::vector<double> latency;
@@ -213,15 +216,18 @@ int main(int argc, char **argv) {
   }
   std::vector<double> sorted = latency;
   std::sort(sorted.begin(), sorted.end());
-  printf("key to frame over %zu keys: median %.1f ms, worst %.1f ms, best %.1f ms\n",
-         sorted.size(), (sorted[9] + sorted[10]) / 2, sorted.back(), sorted.front());
+  printf("key to frame over %zu keys: median %.1f ms, worst %.1f ms, best %.1f ms\n", sorted.size(),
+         (sorted[9] + sorted[10]) / 2, sorted.back(), sorted.front());
 
   // A picture for the README: room 2 with a command being typed.
   for (int i = 0; i < 20; ++i) press("BackSpace");
   press("e");
   press("Return");
-  run.wait_for([](const ScreenCapture &c) { return c.rows[21] == ">" && c.rows[19].rfind("Standing", 0) == 0; },
-               10000, &s);
+  run.wait_for(
+      [](const ScreenCapture &c) {
+        return c.rows[21] == ">" && c.rows[19].rfind("Standing", 0) == 0;
+      },
+      10000, &s);
   for (const char *k : {"n", "o", "r", "t", "h"}) press(k);
   run.wait_for([](const ScreenCapture &c) { return c.rows[21] == "> NORTH"; }, 10000, &s);
   write_ppm(s, argv[3]);

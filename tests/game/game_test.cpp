@@ -27,8 +27,8 @@ class Game : public ::testing::Test {
   // Waits for the intro, dismisses it and waits for room 1.
   void leave_intro() {
     ScreenCapture s;
-    ASSERT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_page(c, INTRO_LINES); },
-                             SCREEN_MS, &s))
+    ASSERT_TRUE(
+        run.wait_for([](const ScreenCapture &c) { return is_page(c, INTRO_LINES); }, SCREEN_MS, &s))
         << screen_dump(s);
     ASSERT_TRUE(run.keys({"space"}));
     expect_turn(1);
@@ -37,13 +37,14 @@ class Game : public ::testing::Test {
     ScreenCapture s;
     ASSERT_TRUE(run.wait_for([&](const ScreenCapture &c) { return is_turn_screen(c, room, typed); },
                              SCREEN_MS, &s))
-        << "expected room " << room << " with \"" << typed << "\" typed\n" << screen_dump(s);
+        << "expected room " << room << " with \"" << typed << "\" typed\n"
+        << screen_dump(s);
     room_now = room;
   }
   void expect_page(const std::vector<std::string> &lines) {
     ScreenCapture s;
-    ASSERT_TRUE(run.wait_for([&](const ScreenCapture &c) { return is_page(c, lines); },
-                             SCREEN_MS, &s))
+    ASSERT_TRUE(
+        run.wait_for([&](const ScreenCapture &c) { return is_page(c, lines); }, SCREEN_MS, &s))
         << screen_dump(s);
   }
   // Types a command, sees it on the prompt line, presses Enter.
@@ -101,8 +102,8 @@ class Game : public ::testing::Test {
 
 TEST_F(Game, IntroThenEveryRoomAlongEveryMoveWithBlockedMovesAndUnknownCommands) {
   ScreenCapture s;
-  ASSERT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_page(c, INTRO_LINES); },
-                           SCREEN_MS, &s))
+  ASSERT_TRUE(
+      run.wait_for([](const ScreenCapture &c) { return is_page(c, INTRO_LINES); }, SCREEN_MS, &s))
       << screen_dump(s);
   EXPECT_EQ(s.colour[2], LIGHT_GREY);
   usleep(300000);
@@ -113,8 +114,8 @@ TEST_F(Game, IntroThenEveryRoomAlongEveryMoveWithBlockedMovesAndUnknownCommands)
 
   // Room 1: only east leads anywhere; unknown commands, the help screen's TAKE, DRINK and
   // UNLOCK, people who are not here and an empty line redraw the same room.
-  for (const char *blocked : {"N", "SOUTH", "GO WEST", "TAKE", "DRINK", "UNLOCK", "TALK TO BUCK",
-                              "USE PEN", "LOOK", ""})
+  for (const char *blocked :
+       {"N", "SOUTH", "GO WEST", "TAKE", "DRINK", "UNLOCK", "TALK TO BUCK", "USE PEN", "LOOK", ""})
     ASSERT_NO_FATAL_FAILURE(go(blocked, 1));
   ASSERT_NO_FATAL_FAILURE(go("GO EAST", 2));
   ASSERT_NO_FATAL_FAILURE(go("S", 2));
@@ -122,14 +123,18 @@ TEST_F(Game, IntroThenEveryRoomAlongEveryMoveWithBlockedMovesAndUnknownCommands)
   ASSERT_NO_FATAL_FAILURE(go(" n ", 3));        // trimmed and upper-cased: north
 
   // The ring from room 2 back to room 2: 3 4 5 7 8 9 10 11 12 2 (from room 3 on).
-  const struct { const char *command; int to; } ring[] = {
-      {"north", 4}, {"N", 5}, {"E", 7}, {"EAST", 8}, {"S", 9}, {"GO SOUTH", 10},
-      {"SOUTH", 11}, {"W", 12}, {"WEST", 2}};
+  const struct {
+    const char *command;
+    int to;
+  } ring[] = {{"north", 4},     {"N", 5},      {"E", 7},  {"EAST", 8}, {"S", 9},
+              {"GO SOUTH", 10}, {"SOUTH", 11}, {"W", 12}, {"WEST", 2}};
   for (const auto &step : ring) ASSERT_NO_FATAL_FAILURE(go(step.command, step.to));
   // Every move walked back the other way round: 12 11 10 9 8 7 5 4 3 2.
-  const struct { const char *command; int to; } back[] = {
-      {"E", 12}, {"E", 11}, {"N", 10}, {"N", 9}, {"N", 8}, {"W", 7}, {"W", 5},
-      {"S", 4}, {"S", 3}, {"S", 2}};
+  const struct {
+    const char *command;
+    int to;
+  } back[] = {{"E", 12}, {"E", 11}, {"N", 10}, {"N", 9}, {"N", 8},
+              {"W", 7},  {"W", 5},  {"S", 4},  {"S", 3}, {"S", 2}};
   for (const auto &step : back) ASSERT_NO_FATAL_FAILURE(go(step.command, step.to));
   // Both dead ends.
   ASSERT_NO_FATAL_FAILURE(go("W", 1));
@@ -166,9 +171,9 @@ TEST_F(Game, HelpInventoryEveryMessageScreenAndThePenEnding) {
     ASSERT_NO_FATAL_FAILURE(message(inventory, INVENTORY_LINES));
   // The items can be examined anywhere.
   ASSERT_NO_FATAL_FAILURE(message("EXAMINE PEN", {"A standard blue ball point pen."}));
-  ASSERT_NO_FATAL_FAILURE(message(
-      "EXAMINE HOT COFFEE",
-      {"A freshly brewed cup of coffee, the aroma brings a tear to your eye."}));
+  ASSERT_NO_FATAL_FAILURE(
+      message("EXAMINE HOT COFFEE",
+              {"A freshly brewed cup of coffee, the aroma brings a tear to your eye."}));
 
   // Mr. Walter in room 5.
   ASSERT_NO_FATAL_FAILURE(go("E", 2));
@@ -186,9 +191,8 @@ TEST_F(Game, HelpInventoryEveryMessageScreenAndThePenEnding) {
   ASSERT_NO_FATAL_FAILURE(go("S", 10));
   ASSERT_NO_FATAL_FAILURE(message("TALK TO BUCK", {"What do you want, punk?"}));
   ASSERT_NO_FATAL_FAILURE(message(
-      "EXAMINE BUCK",
-      {"He's an average height punk, wearing a jean vest without the arms,",
-       "and a torn pair of pants. He seems as if he hasn't bathed in weeks."}));
+      "EXAMINE BUCK", {"He's an average height punk, wearing a jean vest without the arms,",
+                       "and a torn pair of pants. He seems as if he hasn't bathed in weeks."}));
   ASSERT_NO_FATAL_FAILURE(go("TALK TO TEACHER", 10));
   ASSERT_NO_FATAL_FAILURE(go("USE HOT COFFEE", 10));
 
@@ -243,8 +247,8 @@ TEST_F(Game, TypingAtThePromptWhileTheClockCountsDownThenQuit) {
   // QUIT: END's prompt below the last turn screen, exit code 0 after one key.
   ASSERT_TRUE(run.type("quit"));
   std::vector<std::string> rows;
-  ASSERT_TRUE(run.wait_for([&](const ScreenCapture &c) { return c.rows[29] == END_PROMPT; },
-                           SCREEN_MS, &s))
+  ASSERT_TRUE(
+      run.wait_for([&](const ScreenCapture &c) { return c.rows[29] == END_PROMPT; }, SCREEN_MS, &s))
       << screen_dump(s);
   EXPECT_EQ(s.rows[5], std::string(30, ' ') + "Hallway Breakout");
   usleep(300000);
@@ -258,8 +262,8 @@ TEST_F(Game, EndQuitExitAndQAllEndTheGame) {
   ASSERT_NO_FATAL_FAILURE(leave_intro());
   ASSERT_NO_FATAL_FAILURE(enter("Q"));
   ScreenCapture s;
-  ASSERT_TRUE(run.wait_for([&](const ScreenCapture &c) { return c.rows[29] == END_PROMPT; },
-                           SCREEN_MS, &s))
+  ASSERT_TRUE(
+      run.wait_for([&](const ScreenCapture &c) { return c.rows[29] == END_PROMPT; }, SCREEN_MS, &s))
       << screen_dump(s);
   ASSERT_TRUE(run.keys({"space"}));
   EXPECT_EQ(run.wait_exit(10000), 0);
@@ -269,12 +273,13 @@ TEST_F(Game, EndQuitExitAndQAllEndTheGame) {
     ASSERT_TRUE(other.wait_for([](const ScreenCapture &c) { return is_page(c, INTRO_LINES); },
                                SCREEN_MS, &s));
     ASSERT_TRUE(other.keys({"space"}));
-    ASSERT_TRUE(other.wait_for([](const ScreenCapture &c) { return is_turn_screen(c, 1); },
-                               SCREEN_MS, &s));
+    ASSERT_TRUE(
+        other.wait_for([](const ScreenCapture &c) { return is_turn_screen(c, 1); }, SCREEN_MS, &s));
     ASSERT_TRUE(other.type(word));
     ASSERT_TRUE(other.wait_for([&](const ScreenCapture &c) { return c.rows[29] == END_PROMPT; },
                                SCREEN_MS, &s))
-        << word << "\n" << screen_dump(s);
+        << word << "\n"
+        << screen_dump(s);
     ASSERT_TRUE(other.keys({"space"}));
     EXPECT_EQ(other.wait_exit(10000), 0) << word;
   }

@@ -4,9 +4,9 @@
 // goes), but drives it with xdotool, xwininfo and ImageMagick's import.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -65,10 +65,10 @@ ProcessResult run_on(const std::string &display, const char *exe,
 }
 
 // The window's pixels as RGB triples, through ImageMagick's import (a binary PPM).
-bool capture(const std::string &display, const std::string &window,
-             std::vector<unsigned char> *rgb, int *width, int *height) {
-  ProcessResult picture = run_on(display, "/usr/bin/import",
-                                 {"-window", window, "-depth", "8", "ppm:-"});
+bool capture(const std::string &display, const std::string &window, std::vector<unsigned char> *rgb,
+             int *width, int *height) {
+  ProcessResult picture =
+      run_on(display, "/usr/bin/import", {"-window", window, "-depth", "8", "ppm:-"});
   int maximum = 0, header = 0;
   if (picture.exit_code != 0 ||
       sscanf(picture.out.c_str(), "P6 %d %d %d%n", width, height, &maximum, &header) != 3)

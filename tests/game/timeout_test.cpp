@@ -29,19 +29,20 @@ class GameTimeout : public ::testing::Test {
   // Starts the game with the fake clock starting at `start` ("+0" = now) at 20 times the
   // real speed, and leaves the intro.
   void start(const std::string &start) {
-    ASSERT_TRUE(run.start({std::string("LD_PRELOAD=") + FAKETIME_LIBRARY,
-                           "FAKETIME=" + start + " x" + std::to_string(SPEED),
-                           "FAKETIME_NO_CACHE=1",
-                           // A sanitizer runtime has to come first; the preloaded clock is
-                           // harmless to it.
-                           "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"}))
+    ASSERT_TRUE(
+        run.start({std::string("LD_PRELOAD=") + FAKETIME_LIBRARY,
+                   "FAKETIME=" + start + " x" + std::to_string(SPEED), "FAKETIME_NO_CACHE=1",
+                   // A sanitizer runtime has to come first; the preloaded clock is
+                   // harmless to it.
+                   "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"}))
         << run.child.err;
     ScreenCapture s;
-    ASSERT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_page(c, INTRO_LINES); },
-                             20000, &s))
+    ASSERT_TRUE(
+        run.wait_for([](const ScreenCapture &c) { return is_page(c, INTRO_LINES); }, 20000, &s))
         << screen_dump(s);
     ASSERT_TRUE(run.keys({"space"}));
-    ASSERT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_turn_screen(c, 1); }, 20000, &s))
+    ASSERT_TRUE(
+        run.wait_for([](const ScreenCapture &c) { return is_turn_screen(c, 1); }, 20000, &s))
         << screen_dump(s);
     left_at_start = 600;
     ASSERT_TRUE(clock_reading(s, &left_at_start));
@@ -73,7 +74,8 @@ TEST_F(GameTimeout, TheLimitPassingOnTheHelpScreenEndsTheGameAtTheNextPrompt) {
   ASSERT_NO_FATAL_FAILURE(start("+0"));
   ASSERT_TRUE(run.type("help"));
   ScreenCapture s;
-  ASSERT_TRUE(run.wait_for([](const ScreenCapture &c) { return is_page(c, HELP_LINES); }, 10000, &s))
+  ASSERT_TRUE(
+      run.wait_for([](const ScreenCapture &c) { return is_page(c, HELP_LINES); }, 10000, &s))
       << screen_dump(s);
   // No clock runs on the help screen: wait until ten fake minutes are surely over.
   const int64_t started = monotonic_us();
@@ -116,8 +118,8 @@ TEST_F(GameTimeout, TheCountdownRunsOnAcrossMidnightAndTimesOutOnTime) {
       break;
     }
     const double real_s = double(monotonic_us() - started) / 1e6;
-    ASSERT_LT(real_s, left_at_start / SPEED + 15)
-        << "no time-out at the ten-minute mark\n" << screen_dump(s);
+    ASSERT_LT(real_s, left_at_start / SPEED + 15) << "no time-out at the ten-minute mark\n"
+                                                  << screen_dump(s);
     if (typed < 4 && real_s > 2.0 * (typed + 1)) {
       ASSERT_TRUE(run.keys({letters[typed++]}));
     }

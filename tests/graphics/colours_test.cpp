@@ -20,18 +20,21 @@ void select(int32_t kind) {
 }
 
 TEST_F(ColourTest, RgbGivesTheNearestPaletteEntryOrA32BitValue) {
-  struct { int32_t kind, r, g, b; uint32_t expected; } cases[] = {
-      {12, 255, 0, 0, 4},        // AA0000 at 85 beats FF5555 at 170
-      {12, 0, 0, 0x55, 0},       // 000000 and 0000AA both at 85: the first wins
-      {12, 0x55, 0x55, 0x55, 8}, // exact
+  struct {
+    int32_t kind, r, g, b;
+    uint32_t expected;
+  } cases[] = {
+      {12, 255, 0, 0, 4},         // AA0000 at 85 beats FF5555 at 170
+      {12, 0, 0, 0x55, 0},        // 000000 and 0000AA both at 85: the first wins
+      {12, 0x55, 0x55, 0x55, 8},  // exact
       {12, 0xAA, 0x55, 0, 6},
       {12, 255, 255, 255, 15},
-      {12, 300, -5, 0, 4},       // components clamped to 0..255
+      {12, 300, -5, 0, 4},         // components clamped to 0..255
       {13, 0x82, 0x82, 0x82, 25},  // the grey ramp
-      {13, 0, 0, 0, 0},          // the first exact entry, not the black tail
+      {13, 0, 0, 0, 0},            // the first exact entry, not the black tail
       {13, 255, 255, 255, 15},
-      {13, 0x41, 0, 0xFF, 33},   // first hue run, hue 1: (41, 00, FF)
-      {0, 255, 0, 0, 4},         // text screens choose among sixteen colours
+      {13, 0x41, 0, 0xFF, 33},  // first hue run, hue 1: (41, 00, FF)
+      {0, 255, 0, 0, 4},        // text screens choose among sixteen colours
       {0, 0xFF, 0xFF, 0x55, 14},
       {2, 200, 200, 200, 1},
       {2, 50, 50, 50, 0},
@@ -90,7 +93,11 @@ TEST_F(ColourTest, ThirtyTwoBitForms) {
 }
 
 TEST_F(ColourTest, ComponentsOfColours) {
-  struct { int32_t kind; uint32_t colour; int32_t alpha, red, green, blue; } cases[] = {
+  struct {
+    int32_t kind;
+    uint32_t colour;
+    int32_t alpha, red, green, blue;
+  } cases[] = {
       {-32, 0x80112233, 0x80, 0x11, 0x22, 0x33},
       {-32, 4, 0, 0, 0, 4},
       {12, 4, 255, 0xAA, 0, 0},
@@ -111,8 +118,10 @@ TEST_F(ColourTest, ComponentsOfColours) {
     EXPECT_EQ(take_error(), 0);
   }
   // Colours beyond the image's mask (sixteen on a text screen) are refused.
-  struct { int32_t kind; uint32_t colour; } beyond[] = {
-      {12, 16}, {13, 256}, {0, 16}, {2, 2}, {1, 4}, {12, 0xFFFFFFFF}};
+  struct {
+    int32_t kind;
+    uint32_t colour;
+  } beyond[] = {{12, 16}, {13, 256}, {0, 16}, {2, 2}, {1, 4}, {12, 0xFFFFFFFF}};
   for (auto &b : beyond) {
     select(b.kind);
     for (auto fn : {rt_alpha, rt_red, rt_green, rt_blue}) {
@@ -190,7 +199,10 @@ TEST_F(ColourTest, TransparentColourForms) {
   EXPECT_EQ(rt_clear_color(0, 0), -1);
   rt_set_clear_color(3, 0, 2);
   EXPECT_EQ(rt_clear_color(0, 0), 3);
-  struct { uint32_t colour; int32_t passed; } bad[] = {{256, 2}, {0xFFFFFFFF, 2}, {3, 3}, {3, 0}};
+  struct {
+    uint32_t colour;
+    int32_t passed;
+  } bad[] = {{256, 2}, {0xFFFFFFFF, 2}, {3, 3}, {3, 0}};
   for (auto &b : bad) {
     rt_set_clear_color(b.colour, 0, b.passed);
     EXPECT_EQ(take_error(), ERR_ILLEGAL_FUNCTION_CALL) << b.colour << " " << b.passed;
@@ -242,15 +254,35 @@ TEST_F(ColourTest, SetAlpha) {
     uint32_t result[4];
   } cases[] = {
       {"one colour", 0x40, 0xFF102030, 0, 1 | 2, {0x40102030, 0x80102030, 0xFF405060, 0xFF102031}},
-      {"two equal", 0x40, 0xFF102030, 0xFF102030, 1 | 2 | 4,
+      {"two equal",
+       0x40,
+       0xFF102030,
+       0xFF102030,
+       1 | 2 | 4,
        {0x40102030, 0x80102030, 0xFF405060, 0xFF102031}},
-      {"a range", 0x11, 0x80102030, 0xFF102031, 1 | 4,
+      {"a range",
+       0x11,
+       0x80102030,
+       0xFF102031,
+       1 | 4,
        {0x11102030, 0x11102030, 0xFF405060, 0x11102031}},
-      {"a range given high first", 0x11, 0xFF102031, 0x80102030, 1 | 2 | 4,
+      {"a range given high first",
+       0x11,
+       0xFF102031,
+       0x80102030,
+       1 | 2 | 4,
        {0x11102030, 0x11102030, 0xFF405060, 0x11102031}},
-      {"colour 1 alone matches exactly", 0x22, 0xFF000000, 0xFFFFFFFF, 1,
+      {"colour 1 alone matches exactly",
+       0x22,
+       0xFF000000,
+       0xFFFFFFFF,
+       1,
        {0xFF102030, 0x80102030, 0xFF405060, 0xFF102031}},
-      {"the second colour alone", 0x22, 0, 0xFF405060, 4,
+      {"the second colour alone",
+       0x22,
+       0,
+       0xFF405060,
+       4,
        {0xFF102030, 0x80102030, 0x22405060, 0xFF102031}},
       {"every pixel", 0x33, 0, 0, 2, {0x33102030, 0x33102030, 0x33405060, 0x33102031}},
   };

@@ -37,9 +37,9 @@ TEST_F(CoordinateTest, WindowMapsTheWorldOntoTheScreen) {
   rt_window(0, 0, 100, 100, 1);
   EXPECT_EQ(dest_image->coord_state, 2);
   // y grows upward: (0, 0) is the bottom-left pixel, (100, 100) the top-right.
-  expect_points_land({{0, 0, 0, 479}, {100, 100, 639, 0}, {0, 100, 0, 0}, {100, 0, 639, 479},
-                      {10, 10, 64, 431}},
-                     "WINDOW");
+  expect_points_land(
+      {{0, 0, 0, 479}, {100, 100, 639, 0}, {0, 100, 0, 0}, {100, 0, 639, 479}, {10, 10, 64, 431}},
+      "WINDOW");
   rt_window(0, 0, 100, 100, 1 | 2);  // WINDOW SCREEN keeps y downward
   expect_points_land({{0, 0, 0, 0}, {100, 100, 639, 479}, {10, 10, 64, 48}}, "WINDOW SCREEN");
   // Corners given in any order describe the same window.
@@ -50,10 +50,16 @@ TEST_F(CoordinateTest, WindowMapsTheWorldOntoTheScreen) {
 TEST_F(CoordinateTest, PmapConvertsBothWaysWithoutTheViewportOrigin) {
   screen(12);
   rt_window(0, 0, 100, 100, 1);
-  struct { float value; int32_t kind; float expected; } cases[] = {
-      {0, 0, 0},     {100, 0, 639},  {10, 0, 64},   {0, 1, 479},  {100, 1, 0},
-      {10, 1, 431},  {639, 2, 100},  {0, 2, 0},     {479, 3, 0},  {0, 3, 100},
-      {638.6f, 2, 100},  // the pixel is taken to the nearest integer first
+  struct {
+    float value;
+    int32_t kind;
+    float expected;
+  } cases[] = {
+      {0, 0, 0},     {100, 0, 639}, {10, 0, 64}, {0, 1, 479}, {100, 1, 0},      {10, 1, 431},
+      {639, 2, 100}, {0, 2, 0},     {479, 3, 0}, {0, 3, 100}, {638.6f, 2, 100},  // the pixel is
+                                                                                 // taken to the
+                                                                                 // nearest integer
+                                                                                 // first
   };
   for (auto &c : cases)
     EXPECT_NEAR(rt_pmap(c.value, c.kind), c.expected, 1e-3) << c.value << " kind " << c.kind;
@@ -84,7 +90,9 @@ TEST_F(CoordinateTest, ViewClipsAndMovesTheOrigin) {
 
   // Points outside the viewport draw nothing and raise nothing, but the pen moves.
   rect_fill(0, 0, 639, 479, 0);
-  struct { float x, y; } outside[] = {{100, 0}, {-1, 0}, {0, -1}, {0, 50}, {-100, -100}, {539, 379}};
+  struct {
+    float x, y;
+  } outside[] = {{100, 0}, {-1, 0}, {0, -1}, {0, 50}, {-100, -100}, {539, 379}};
   for (auto &p : outside) {
     rt_pset(p.x, p.y, 9, 2);
     EXPECT_EQ(dest_image->pen_x, p.x);
@@ -122,8 +130,10 @@ TEST_F(CoordinateTest, ViewFillAndBorder) {
   for (int32_t y = 8; y <= 21; y++)
     for (int32_t x = 8; x <= 21; x++) {
       uint32_t expected = 0;
-      if (x >= 10 && x <= 19 && y >= 10 && y <= 19) expected = 2;
-      else if (x >= 9 && x <= 20 && y >= 9 && y <= 20) expected = 4;
+      if (x >= 10 && x <= 19 && y >= 10 && y <= 19)
+        expected = 2;
+      else if (x >= 9 && x <= 20 && y >= 9 && y <= 20)
+        expected = 4;
       EXPECT_EQ(pixel(x, y), expected) << x << "," << y;
     }
   EXPECT_EQ(lit_pixels(), 100 + 44);
@@ -144,9 +154,11 @@ TEST_F(CoordinateTest, ViewFillAndBorder) {
 TEST_F(CoordinateTest, ViewErrorsLeaveTheViewportAlone) {
   screen(12);
   rt_view(10, 10, 20, 20, 0, 0, 1);
-  struct { int32_t x1, y1, x2, y2, passed; } bad[] = {
+  struct {
+    int32_t x1, y1, x2, y2, passed;
+  } bad[] = {
       {0, 0, 640, 10, 1}, {0, 0, 10, 480, 1}, {-1, 0, 10, 10, 1}, {0, -1, 10, 10, 1},
-      {0, 0, 0, 0, 2},    {0, 0, 0, 0, 4},    {0, 0, 0, 0, 8},     {0, 0, 0, 0, 2 | 4},
+      {0, 0, 0, 0, 2},    {0, 0, 0, 0, 4},    {0, 0, 0, 0, 8},    {0, 0, 0, 0, 2 | 4},
   };
   for (auto &b : bad) {
     rt_view(b.x1, b.y1, b.x2, b.y2, 3, 3, b.passed);
@@ -213,8 +225,10 @@ TEST_F(CoordinateTest, WindowKeepsThePenInPlace) {
 TEST_F(CoordinateTest, WindowErrors) {
   screen(12);
   rt_window(0, 0, 100, 100, 1);
-  struct { float x1, y1, x2, y2; int32_t passed; } bad[] = {
-      {5, 0, 5, 10, 1}, {0, 7, 10, 7, 1}, {5, 0, 5, 10, 3}, {0, 0, 0, 0, 2}};
+  struct {
+    float x1, y1, x2, y2;
+    int32_t passed;
+  } bad[] = {{5, 0, 5, 10, 1}, {0, 7, 10, 7, 1}, {5, 0, 5, 10, 3}, {0, 0, 0, 0, 2}};
   for (auto &b : bad) {
     rt_window(b.x1, b.y1, b.x2, b.y2, b.passed);
     EXPECT_EQ(take_error(), ERR_ILLEGAL_FUNCTION_CALL);
@@ -227,7 +241,8 @@ TEST_F(CoordinateTest, GraphicsStatementsRefuseTextImages) {
   ASSERT_TRUE(dest_image->is_text);
   float pen_x = dest_image->pen_x;
   const auto *cells = static_cast<const uint8_t *>(dest_image->pixels);
-  const std::vector<uint8_t> cells_before(cells, cells + dest_image->size_x * dest_image->size_y * 2);
+  const std::vector<uint8_t> cells_before(cells,
+                                          cells + dest_image->size_x * dest_image->size_y * 2);
   rt_pset(1, 1, 1, 2);
   EXPECT_EQ(take_error(), ERR_ILLEGAL_FUNCTION_CALL);
   rt_preset(1, 1, 0, 0);
@@ -276,7 +291,8 @@ TEST_F(CoordinateTest, FarAndInvalidCoordinatesDrawNothing) {
   screen(12);
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  float far[][2] = {{1e30f, 1e30f}, {-1e30f, 5}, {5, -3e9f}, {inf, 0}, {0, -inf}, {nan, 0}, {0, nan}};
+  float far[][2] = {{1e30f, 1e30f}, {-1e30f, 5}, {5, -3e9f}, {inf, 0},
+                    {0, -inf},      {nan, 0},    {0, nan}};
   for (auto &p : far) {
     rt_pset(p[0], p[1], 9, 2);
     EXPECT_EQ(rt_point(p[0], p[1], 1), -1);

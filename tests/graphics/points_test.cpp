@@ -14,10 +14,10 @@ using PointTest = GraphicsTest;
 
 struct FormatCase {
   const char *name;
-  int32_t mode;            // SCREEN mode, or 32 / 256 for an off-screen image
-  uint32_t fore, back;     // the mode's default colours
-  uint32_t colour;         // an explicit colour ...
-  uint32_t stored;         // ... and what the pixel keeps of it
+  int32_t mode;         // SCREEN mode, or 32 / 256 for an off-screen image
+  uint32_t fore, back;  // the mode's default colours
+  uint32_t colour;      // an explicit colour ...
+  uint32_t stored;      // ... and what the pixel keeps of it
 };
 
 const FormatCase FORMATS[] = {
@@ -79,7 +79,11 @@ TEST_F(PointTest, EveryPixelFormatStoresTheMaskedColour) {
 
 TEST_F(PointTest, PsetBlendsThirtyTwoBitPixels) {
   image(4, 1, 32);
-  struct { uint32_t old, colour; uint8_t blend_off; uint32_t result; } cases[] = {
+  struct {
+    uint32_t old, colour;
+    uint8_t blend_off;
+    uint32_t result;
+  } cases[] = {
       {0xFF000000, 0x80FF0000, 0, 0xFF7F0000},  // half alpha: average, opaque result
       {0xFF000000, 0x7FFF0000, 0, 0xFF7F0000},
       {0x00000000, 0x80FFFFFF, 0, 0x807F7F7F},  // over nothing the alpha is the colour's
@@ -108,7 +112,10 @@ TEST_F(PointTest, StepMovesFromThePenAndPointReportsIt) {
   EXPECT_EQ(pixel(15, 17), 2u);
   rt_preset(1.5f, 0, 0, 1);
   EXPECT_EQ(dest_image->pen_x, 16.5f);
-  struct { float n; double value; } plain[] = {{0, 16}, {1, 17}, {2, 16.5}, {3, 17}, {1.4f, 17}, {2.6f, 17}};
+  struct {
+    float n;
+    double value;
+  } plain[] = {{0, 16}, {1, 17}, {2, 16.5}, {3, 17}, {1.4f, 17}, {2.6f, 17}};
   for (auto &c : plain) EXPECT_EQ(rt_point(c.n, 0, 0), c.value) << c.n;
 
   // Under a viewport POINT(0) and POINT(1) leave the origin out.
@@ -121,7 +128,10 @@ TEST_F(PointTest, StepMovesFromThePenAndPointReportsIt) {
   rt_view(0, 0, 0, 0, 0, 0, 0);
   rt_window(0, 0, 100, 100, 1);
   rt_pset(10, 10, 3, 2);
-  struct { float n; double value; } world[] = {{0, 64}, {1, 431}, {2, 10}, {3, 10}};
+  struct {
+    float n;
+    double value;
+  } world[] = {{0, 64}, {1, 431}, {2, 10}, {3, 10}};
   for (auto &c : world) EXPECT_EQ(rt_point(c.n, 0, 0), c.value) << c.n;
   EXPECT_EQ(take_error(), 0);
   for (float n : {4.0f, -1.0f, 3.6f}) {

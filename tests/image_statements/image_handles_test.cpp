@@ -6,8 +6,8 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
-#include "tests/support/screen_text.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -51,7 +51,9 @@ TEST_F(ImageHandles, NewImageWithoutModeCopiesPaletteFontAndSwitches) {
 }
 
 TEST_F(ImageHandles, NewImageArgumentsAreChecked) {
-  struct Case { int w, h, mode, passed; };
+  struct Case {
+    int w, h, mode, passed;
+  };
   for (Case c : {Case{0, 5, 13, 1}, Case{5, -1, 13, 1}, Case{5, 5, 3, 1}, Case{5, 5, 14, 1},
                  Case{5, 5, 33, 1}, Case{70000, 5, 32, 1}}) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " mode " +
@@ -108,7 +110,8 @@ TEST_F(ImageHandles, CopyOwnsItsBuffersAndStartsWithoutAGuard) {
 // The copy's slot may make the table grow (and move): the source is read after that.
 TEST_F(ImageHandles, CopyWhenTheTableGrows) {
   int32_t source = rt_new_image(40, 30, 13, 1);
-  for (int i = 0; i < 40 * 30; i++) static_cast<uint8_t *>(image_table[-source].pixels)[i] = uint8_t(i);
+  for (int i = 0; i < 40 * 30; i++)
+    static_cast<uint8_t *>(image_table[-source].pixels)[i] = uint8_t(i);
   while (image_count < image_capacity) ASSERT_LT(rt_new_image(1, 1, 13, 1), -1);
   ASSERT_EQ(image_free_top, -1);
   int32_t capacity = image_capacity;

@@ -84,8 +84,10 @@ std::string scenario;
 
 void main_module() {
   while (!rt_control.window_created.load()) pause_ms(5);
-  if (scenario == "width") width_scenario();
-  else if (scenario == "palette") palette_scenario();
+  if (scenario == "width")
+    width_scenario();
+  else if (scenario == "palette")
+    palette_scenario();
   statement_end();
   for (;;) pause_ms(20);
 }

@@ -81,7 +81,9 @@ TEST_F(ImageWindow, WidthRebuildsTheTextScreenAndTheWindowFollows) {
     rows = window_text_rows(rgb, width, height, 8, 80, 50);
     return width == 640 && height == 400 && rows.size() == 50 && rows[0] == "top of fifty" &&
            rows[49] == "row fifty";
-  })) << width << "x" << height << "\n" << rows_dump(rows);
+  })) << width
+      << "x" << height << "\n"
+      << rows_dump(rows);
 
   go(1);
   ASSERT_TRUE(child_wait_stdout(&child, "step 40x25\n", 10000)) << child.out;
@@ -89,14 +91,18 @@ TEST_F(ImageWindow, WidthRebuildsTheTextScreenAndTheWindowFollows) {
     rows = window_text_rows(rgb, width, height, 17, 40, 25);
     return width == 640 && height == 400 && rows.size() == 25 && rows[0] == "wide" &&
            rows[24] == "row 25";
-  })) << width << "x" << height << "\n" << rows_dump(rows);
+  })) << width
+      << "x" << height << "\n"
+      << rows_dump(rows);
 
   go(2);
   ASSERT_TRUE(child_wait_stdout(&child, "step 80x43\n", 10000)) << child.out;
   EXPECT_TRUE(capture_until([&] {
     rows = window_text_rows(rgb, width, height, 14, 80, 43);
     return width == 640 && height == 602 && rows.size() == 43 && rows[42] == "row 43";
-  })) << width << "x" << height << "\n" << rows_dump(rows);
+  })) << width
+      << "x" << height << "\n"
+      << rows_dump(rows);
   int w = 0, h = 0;
   ASSERT_TRUE(x_window_size(window, &w, &h));
   EXPECT_EQ(w, 640);
@@ -110,13 +116,15 @@ TEST_F(ImageWindow, PaletteAndColourRegistersChangeTheShownColours) {
   EXPECT_TRUE(capture_until([&] {
     seen = width == 320 && height == 200 ? window_pixel(rgb, width, 160, 100) : 0;
     return seen == 0xFF0000u && window_pixel(rgb, width, 5, 5) == 0xFF0000u;
-  })) << std::hex << seen << " " << std::dec << width << "x" << height;
+  })) << std::hex
+      << seen << " " << std::dec << width << "x" << height;
   go(1);
   ASSERT_TRUE(child_wait_stdout(&child, "step green\n", 10000)) << child.out;
   EXPECT_TRUE(capture_until([&] {
     seen = width == 320 && height == 200 ? window_pixel(rgb, width, 160, 100) : 0;
     return seen == 0x00FF00u && window_pixel(rgb, width, 315, 195) == 0x00FF00u;
-  })) << std::hex << seen;
+  })) << std::hex
+      << seen;
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include "runtime/errors/errors.h"
 #include "runtime/frame/frame.h"
 #include "runtime/screen/screen.h"
-#include "tests/support/screen_text.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ class PaletteTest : public ::testing::Test {
 struct PaletteCase {
   const char *name;
   int mode, attribute, colour;
-  int entry;        // -1: refused with error 5
+  int entry;  // -1: refused with error 5
   uint32_t value;
 };
 

@@ -4,8 +4,8 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
-#include "tests/support/screen_text.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ class WidthTest : public ::testing::Test {
 
 struct TextCase {
   const char *name;
-  int start_mode;        // SCREEN before the WIDTH
+  int start_mode;  // SCREEN before the WIDTH
   int columns, rows, passed;
   int cols_after, rows_after, font_after;
 };
@@ -86,16 +86,11 @@ struct FontCase {
 
 TEST_F(WidthTest, GraphicsScreensSwitchTheirFont) {
   const FontCase cases[] = {
-      {"12: 80x60", 12, 80, 60, COLS | ROWS, 8},
-      {"12: 60 rows", 12, 0, 60, ROWS, 8},
-      {"12: 80x30", 12, 80, 30, COLS | ROWS, 16},
-      {"11: 80x60", 11, 80, 60, COLS | ROWS, 8},
-      {"9: 80x43", 9, 80, 43, COLS | ROWS, 8},
-      {"9: 80x25", 9, 80, 25, COLS | ROWS, 14},
-      {"10: 43 rows", 10, 0, 43, ROWS, 8},
-      {"13: 40x25", 13, 40, 25, COLS | ROWS, 8},
-      {"1: 40 columns", 1, 40, 0, COLS, 8},
-      {"2: 80x25", 2, 80, 25, COLS | ROWS, 8},
+      {"12: 80x60", 12, 80, 60, COLS | ROWS, 8},  {"12: 60 rows", 12, 0, 60, ROWS, 8},
+      {"12: 80x30", 12, 80, 30, COLS | ROWS, 16}, {"11: 80x60", 11, 80, 60, COLS | ROWS, 8},
+      {"9: 80x43", 9, 80, 43, COLS | ROWS, 8},    {"9: 80x25", 9, 80, 25, COLS | ROWS, 14},
+      {"10: 43 rows", 10, 0, 43, ROWS, 8},        {"13: 40x25", 13, 40, 25, COLS | ROWS, 8},
+      {"1: 40 columns", 1, 40, 0, COLS, 8},       {"2: 80x25", 2, 80, 25, COLS | ROWS, 8},
   };
   for (const FontCase &c : cases) {
     SCOPED_TRACE(c.name);

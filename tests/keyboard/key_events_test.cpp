@@ -21,14 +21,14 @@ void record_routine(int32_t handler, int32_t argument) {
 
 TEST_F(KeyboardTest, OnePressReachesAllFiveConsumers) {
   key_press_event('a');
-  EXPECT_EQ(rt_keydown('a'), -1);                          // key-down list
-  EXPECT_EQ(keyhit_all(), (std::vector<int32_t>{'a'}));    // key-hit queue
+  EXPECT_EQ(rt_keydown('a'), -1);                           // key-down list
+  EXPECT_EQ(keyhit_all(), (std::vector<int32_t>{'a'}));     // key-hit queue
   EXPECT_EQ(inkey_all(), (std::vector<std::string>{"a"}));  // BIOS buffer
   EXPECT_EQ(scancode_read(), 0x1E);                         // port 60h make code
   key_release_event('a');
   EXPECT_EQ(rt_keydown('a'), 0);
   EXPECT_EQ(keyhit_all(), (std::vector<int32_t>{-'a'}));
-  EXPECT_EQ(scancode_read(), 0x9E);                         // break code
+  EXPECT_EQ(scancode_read(), 0x9E);  // break code
   EXPECT_TRUE(inkey_all().empty());
 
   // The fifth consumer, the ON KEY table: the same press fires a slot bound to the key.
@@ -137,9 +137,8 @@ TEST_F(KeyboardTest, KeyHitReportsTheKeyNotTheBiosCode) {
   tap(KEY_DELETE);
   tap(0x4800);
   tap(0);
-  EXPECT_EQ(keyhit_all(), (std::vector<int32_t>{KEY_LEFT_CTRL, 97, -97, -KEY_LEFT_CTRL,
-                                                0x5300, -0x5300, 0x4800, -0x4800, KEY_ZERO,
-                                                -KEY_ZERO}));
+  EXPECT_EQ(keyhit_all(), (std::vector<int32_t>{KEY_LEFT_CTRL, 97, -97, -KEY_LEFT_CTRL, 0x5300,
+                                                -0x5300, 0x4800, -0x4800, KEY_ZERO, -KEY_ZERO}));
 }
 
 // The window layer: characters and special keys as freeglut reports them.
@@ -151,13 +150,12 @@ TEST_F(KeyboardTest, CtrlLetterFromTheWindowGivesChr1AndKeyHitOfTheLetter) {
   glut_key_ascii(1, 0, GLUT_ACTIVE_CTRL | GLUT_ACTIVE_SHIFT);
   glut_key_special(GLUT_KEY_CTRL_L, 0);
   EXPECT_EQ(inkey_all(), (std::vector<std::string>{"\x01", "\x01"}));
-  EXPECT_EQ(keyhit_all(),
-            (std::vector<int32_t>{KEY_LEFT_CTRL, 97, -97, 65, -65, -KEY_LEFT_CTRL}));
+  EXPECT_EQ(keyhit_all(), (std::vector<int32_t>{KEY_LEFT_CTRL, 97, -97, 65, -65, -KEY_LEFT_CTRL}));
 }
 
 TEST_F(KeyboardTest, WindowCharactersAndSpecialKeysBecomeKeyCodes) {
   struct Case {
-    int ascii;      // -1: special key below
+    int ascii;  // -1: special key below
     int special;
     int modifiers;
     int32_t code;
@@ -205,8 +203,7 @@ TEST_F(KeyboardTest, ReleaseMatchesTheKeyWhenShiftWentUpFirst) {
   glut_key_ascii('a', 0, 0);  // the window now reports the unshifted character
   EXPECT_EQ(rt_keydown('A'), 0);
   EXPECT_EQ(rt_keydown('a'), 0);
-  EXPECT_EQ(keyhit_all(),
-            (std::vector<int32_t>{KEY_LEFT_SHIFT, 65, -KEY_LEFT_SHIFT, -65}));
+  EXPECT_EQ(keyhit_all(), (std::vector<int32_t>{KEY_LEFT_SHIFT, 65, -KEY_LEFT_SHIFT, -65}));
   // Digits and their shifted symbols share a key, too.
   key_press_event('!');
   glut_key_ascii('1', 0, 0);
@@ -277,12 +274,10 @@ TEST_F(KeyboardTest, ShiftFlagsFollowTheKeysHeld) {
     uint8_t bit;
   };
   const Case cases[] = {
-      {KEY_RIGHT_SHIFT, 0x417, 0x01}, {KEY_LEFT_SHIFT, 0x417, 0x02},
-      {KEY_LEFT_CTRL, 0x417, 0x04},   {KEY_RIGHT_CTRL, 0x417, 0x04},
-      {KEY_LEFT_ALT, 0x417, 0x08},    {KEY_RIGHT_ALT, 0x417, 0x08},
-      {KEY_NUM_LOCK, 0x417, 0x20},    {KEY_CAPS_LOCK, 0x417, 0x40},
-      {KEY_LEFT_CTRL, 0x418, 0x01},   {KEY_LEFT_ALT, 0x418, 0x02},
-      {KEY_SCROLL_LOCK, 0x418, 0x10}, {KEY_INSERT, 0x418, 0x80},
+      {KEY_RIGHT_SHIFT, 0x417, 0x01}, {KEY_LEFT_SHIFT, 0x417, 0x02},  {KEY_LEFT_CTRL, 0x417, 0x04},
+      {KEY_RIGHT_CTRL, 0x417, 0x04},  {KEY_LEFT_ALT, 0x417, 0x08},    {KEY_RIGHT_ALT, 0x417, 0x08},
+      {KEY_NUM_LOCK, 0x417, 0x20},    {KEY_CAPS_LOCK, 0x417, 0x40},   {KEY_LEFT_CTRL, 0x418, 0x01},
+      {KEY_LEFT_ALT, 0x418, 0x02},    {KEY_SCROLL_LOCK, 0x418, 0x10}, {KEY_INSERT, 0x418, 0x80},
       {KEY_RIGHT_CTRL, 0x496, 0x01},  {KEY_RIGHT_ALT, 0x496, 0x02},
   };
   for (const Case &c : cases) {

@@ -1,6 +1,7 @@
 // A small program on the runtime for the keyboard window test: once the window exists it
-// prints "ready" and "caps on" or "caps off" (Caps Lock as seeded from the host), then reports every key-hit event as "hit N" and every INKEY$ keystroke
-// as "inkey B1[,B2]" (decimal bytes), one line each, until the process is ended.
+// prints "ready" and "caps on" or "caps off" (Caps Lock as seeded from the host), then reports
+// every key-hit event as "hit N" and every INKEY$ keystroke as "inkey B1[,B2]" (decimal bytes), one
+// line each, until the process is ended.
 #include <cstdio>
 #include <string>
 

@@ -35,7 +35,7 @@ TEST_F(OnKeyTest, BoundKeyReachesNeitherInkeyNorKeyHitReleaseIncluded) {
   EXPECT_TRUE(inkey_all().empty());
   EXPECT_TRUE(keyhit_all().empty());
   EXPECT_EQ(scancode_read(), before);  // nor port 60h
-  EXPECT_EQ(rt_keydown(0x3B00), 0);     // the key-down list still follows it
+  EXPECT_EQ(rt_keydown(0x3B00), 0);    // the key-down list still follows it
   key_event_dispatch();
   EXPECT_EQ(handled, (std::vector<int32_t>{101}));
   // Unbound keys around it are untouched.
@@ -152,8 +152,7 @@ TEST_F(OnKeyTest, SoftKeyTypesItsTextAndSwallowsItself) {
   rt_key_define(1, text("RUN\r"));
   tap(0x3B00);
   EXPECT_EQ(inkey_all(), (std::vector<std::string>{"R", "U", "N", "\r"}));
-  EXPECT_EQ(keyhit_all(),
-            (std::vector<int32_t>{'R', -'R', 'U', -'U', 'N', -'N', 13, -13}));
+  EXPECT_EQ(keyhit_all(), (std::vector<int32_t>{'R', -'R', 'U', -'U', 'N', -'N', 13, -13}));
   rt_key_define(1, text(""));
   tap(0x3B00);
   EXPECT_EQ(inkey_all(), (std::vector<std::string>{bytes({0, 59})}));
@@ -169,13 +168,13 @@ TEST_F(OnKeyTest, SoftKeyTypesItsTextAndSwallowsItself) {
 TEST_F(OnKeyTest, StatementsRejectSlotsAndTextsOutOfRange) {
   expect_each_raises(
       {
-        {"ON KEY(0)", [] { rt_on_key(0, 1, 0); }},
-        {"ON KEY(32)", [] { rt_on_key(32, 1, 0); }},
-        {"KEY(32) ON", [] { rt_key_switch(32, 1); }},
-        {"KEY(-1) ON", [] { rt_key_switch(-1, 1); }},
-        {"KEY 11", [] { rt_key_define(11, text("x")); }},
-        {"KEY 0", [] { rt_key_define(0, text("x")); }},
-        {"KEY 1, 16 characters", [] { rt_key_define(1, text("0123456789abcdef")); }},
+          {"ON KEY(0)", [] { rt_on_key(0, 1, 0); }},
+          {"ON KEY(32)", [] { rt_on_key(32, 1, 0); }},
+          {"KEY(32) ON", [] { rt_key_switch(32, 1); }},
+          {"KEY(-1) ON", [] { rt_key_switch(-1, 1); }},
+          {"KEY 11", [] { rt_key_define(11, text("x")); }},
+          {"KEY 0", [] { rt_key_define(0, text("x")); }},
+          {"KEY 1, 16 characters", [] { rt_key_define(1, text("0123456789abcdef")); }},
       },
       ERR_ILLEGAL_FUNCTION_CALL);
   pending_error = 0;
@@ -195,8 +194,7 @@ TEST_F(OnKeyTest, KeyListPrintsTheTwelveFunctionKeys) {
   rt_key_define(2, text("A\tB\x1c"));
   rt_key_define(31, text("END"));
   rt_key_list();
-  EXPECT_EQ(dest_text(1, 13),
-            "F1  LIST\nF2  A B\nF3\nF4\nF5\nF6\nF7\nF8\nF9\nF10\nF11\nF12 END\n");
+  EXPECT_EQ(dest_text(1, 13), "F1  LIST\nF2  A B\nF3\nF4\nF5\nF6\nF7\nF8\nF9\nF10\nF11\nF12 END\n");
   EXPECT_EQ(rt_csrlin(), 13);
   // The function-key line reads the same labels.
   ASSERT_NE(soft_key_text, nullptr);

@@ -46,8 +46,8 @@ TEST_F(WindowKeys, TypedKeysArriveAsTheRuntimesCodes) {
     ASSERT_TRUE(child_wait_stdout(&child, "hit -100301\n", 5000)) << child.out;
   }
   const size_t start = child.out.size();
-  ASSERT_TRUE(x_send_keys(window, {"a", "shift+a", "ctrl+a", "BackSpace", "Return", "Up",
-                                   "Down", "Left", "Right", "F1", "z"}));
+  ASSERT_TRUE(x_send_keys(window, {"a", "shift+a", "ctrl+a", "BackSpace", "Return", "Up", "Down",
+                                   "Left", "Right", "F1", "z"}));
   // The last key's keystroke marks the end of the output.
   ASSERT_TRUE(child_wait_stdout(&child, "inkey 122\n", 10000)) << child.out;
   child_wait_stdout(&child, "hit -122\n", 2000);
@@ -55,16 +55,16 @@ TEST_F(WindowKeys, TypedKeysArriveAsTheRuntimesCodes) {
   const std::string typed = child.out.substr(start);
   if (caps_was_on) x_send_keys(window, {"Caps_Lock"});  // back as it was
   const std::vector<std::string> inkey = lines_with(typed, "inkey ");
-  EXPECT_EQ(inkey, (std::vector<std::string>{"97", "65", "1", "8", "13", "0,72", "0,80",
-                                             "0,75", "0,77", "0,59", "122"}));
+  EXPECT_EQ(inkey, (std::vector<std::string>{"97", "65", "1", "8", "13", "0,72", "0,80", "0,75",
+                                             "0,77", "0,59", "122"}));
 
   std::vector<int> presses, releases;
   for (const std::string &hit : lines_with(typed, "hit ")) {
     const int k = std::stoi(hit);
     (k > 0 ? presses : releases).push_back(k > 0 ? k : -k);
   }
-  EXPECT_EQ(presses, (std::vector<int>{97, 100304, 65, 100306, 97, 8, 13, 0x4800, 0x5000,
-                                       0x4B00, 0x4D00, 0x3B00, 122}));
+  EXPECT_EQ(presses, (std::vector<int>{97, 100304, 65, 100306, 97, 8, 13, 0x4800, 0x5000, 0x4B00,
+                                       0x4D00, 0x3B00, 122}));
   // Every press is released, by its own code, whatever order the modifiers went up in.
   std::sort(presses.begin(), presses.end());
   std::sort(releases.begin(), releases.end());

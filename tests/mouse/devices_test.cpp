@@ -115,13 +115,13 @@ TEST_F(Devices, EventsBeforeTheListExistsAreNotRecorded) {
 
 TEST_F(Devices, MouseStatesInEventOrder) {
   ASSERT_EQ(rt_devices(), 2);
-  on_glut_mouse(0, 0, 0, 0);        // left down
+  on_glut_mouse(0, 0, 0, 0);         // left down
   on_glut_passive_motion(639, 479);  // to the far corner
-  on_glut_mouse(2, 0, 639, 479);    // right down
-  on_glut_mouse(0, 1, 639, 479);    // left up
-  on_glut_wheel(0, 1, 639, 479);    // a step up: two states
-  on_glut_wheel(0, -1, 639, 479);   // a step down: two states
-  on_glut_mouse(1, 0, 639, 479);    // middle down
+  on_glut_mouse(2, 0, 639, 479);     // right down
+  on_glut_mouse(0, 1, 639, 479);     // left up
+  on_glut_wheel(0, 1, 639, 479);     // a step up: two states
+  on_glut_wheel(0, -1, 639, 479);    // a step down: two states
+  on_glut_mouse(1, 0, 639, 479);     // middle down
 
   ASSERT_EQ(rt_device_input(0, 0), 2);
   EXPECT_EQ(rt_button(1, 1), -1);

@@ -16,17 +16,28 @@ TEST(MouseMapArithmetic, CoordinatesThroughOffsetScaleAndLimit) {
     int32_t max, expected;
   };
   const Case cases[] = {
-      {0, 0, 1.0f, 639, 0},        {639, 0, 1.0f, 639, 639},   {700, 0, 1.0f, 639, 639},
-      {-5, 0, 1.0f, 639, 0},       {2, 0, 0.5f, 639, 1},       {3, 0, 0.5f, 639, 1},
-      {1279, 0, 0.5f, 639, 639},   {80, -80, 1.0f, 639, 0},    {79, -80, 1.0f, 639, 0},
-      {719, -80, 1.0f, 639, 639},  {800, -80, 1.0f, 639, 639},
+      {0, 0, 1.0f, 639, 0},
+      {639, 0, 1.0f, 639, 639},
+      {700, 0, 1.0f, 639, 639},
+      {-5, 0, 1.0f, 639, 0},
+      {2, 0, 0.5f, 639, 1},
+      {3, 0, 0.5f, 639, 1},
+      {1279, 0, 0.5f, 639, 639},
+      {80, -80, 1.0f, 639, 0},
+      {79, -80, 1.0f, 639, 0},
+      {719, -80, 1.0f, 639, 639},
+      {800, -80, 1.0f, 639, 639},
       // a window half the frame's size: its last pixel reaches the frame's last two
-      {319, 0, 2.0f, 639, 638},    {320, 0, 2.0f, 639, 639},
+      {319, 0, 2.0f, 639, 638},
+      {320, 0, 2.0f, 639, 639},
       // 640 frame pixels over 1000 window pixels: the scale is single precision, and the
       // product rounds to the pixel the window shows there
-      {25, 0, 640.0f / 1000.0f, 639, 16},  {999, 0, 640.0f / 1000.0f, 639, 639},
+      {25, 0, 640.0f / 1000.0f, 639, 16},
+      {999, 0, 640.0f / 1000.0f, 639, 639},
       {32767, 32767, 65535.0f, 639, 639},  // no overflow before the limit
-      {-32768, -32768, 65535.0f, 639, 0},  {5, 0, 1.0f, 0, 0}, {5, 0, 1.0f, -1, 0},
+      {-32768, -32768, 65535.0f, 639, 0},
+      {5, 0, 1.0f, 0, 0},
+      {5, 0, 1.0f, -1, 0},
   };
   for (const Case &c : cases)
     EXPECT_EQ(mouse_map_coordinate(c.coordinate, c.offset, c.scale, c.max), c.expected)
@@ -42,13 +53,20 @@ TEST(MouseMapArithmetic, AxesSpreadTheFrameOverMinusOneToOne) {
     float expected;
   };
   const Case cases[] = {
-      {0, 0, 1.0f, 639, -1.0f},     {639, 0, 1.0f, 639, 1.0f},    {-50, 0, 1.0f, 639, -1.0f},
-      {900, 0, 1.0f, 639, 1.0f},    {1279, 0, 0.5f, 639, 1.0f},   {0, 0, 1.0f, 2, -1.0f},
-      {1, 0, 1.0f, 2, 0.0f},        {2, 0, 1.0f, 2, 1.0f},
+      {0, 0, 1.0f, 639, -1.0f},
+      {639, 0, 1.0f, 639, 1.0f},
+      {-50, 0, 1.0f, 639, -1.0f},
+      {900, 0, 1.0f, 639, 1.0f},
+      {1279, 0, 0.5f, 639, 1.0f},
+      {0, 0, 1.0f, 2, -1.0f},
+      {1, 0, 1.0f, 2, 0.0f},
+      {2, 0, 1.0f, 2, 1.0f},
       // a left bar of 80 pixels: the frame's left edge lies at window x 80
-      {80, -80, 1.0f, 639, -1.0f},  {719, -80, 1.0f, 639, 1.0f},
+      {80, -80, 1.0f, 639, -1.0f},
+      {719, -80, 1.0f, 639, 1.0f},
       // a frame of a single pixel has no spread (and no division by zero)
-      {0, 0, 1.0f, 0, 0.0f},        {10, 0, 1.0f, 0, 0.0f},
+      {0, 0, 1.0f, 0, 0.0f},
+      {10, 0, 1.0f, 0, 0.0f},
   };
   for (const Case &c : cases)
     EXPECT_FLOAT_EQ(mouse_map_axis(c.coordinate, c.offset, c.scale, c.max), c.expected)
@@ -75,8 +93,8 @@ TEST_F(MouseMappingTest, TextPageColumnsAndRows) {
   on_glut_passive_motion(16, 32);
   on_glut_passive_motion(639, 399);
   on_glut_passive_motion(2000, 2000);
-  const float expected[][2] = {{0.501f, 0.501f}, {1.5f, 1.5f}, {2.501f, 2.501f},
-                               {80.375f, 25.4375f}, {80.375f, 25.4375f}};
+  const float expected[][2] = {
+      {0.501f, 0.501f}, {1.5f, 1.5f}, {2.501f, 2.501f}, {80.375f, 25.4375f}, {80.375f, 25.4375f}};
   for (const auto &e : expected) {
     ASSERT_TRUE(next());
     next();
@@ -112,8 +130,8 @@ TEST_F(MouseMappingTest, TextPageFollowsTheFontAndThePageSize) {
 TEST_F(MouseMappingTest, PixelPageReportsPixels) {
   screen(12);
   mouse_mapping_store(unscaled(640, 480));
-  const int32_t points[][4] = {{0, 0, 0, 0}, {17, 33, 17, 33}, {639, 479, 639, 479},
-                               {700, 600, 639, 479}, {-3, -3, 0, 0}};
+  const int32_t points[][4] = {
+      {0, 0, 0, 0}, {17, 33, 17, 33}, {639, 479, 639, 479}, {700, 600, 639, 479}, {-3, -3, 0, 0}};
   for (const auto &p : points) {
     on_glut_passive_motion(p[0], p[1]);
     drain();
@@ -126,8 +144,11 @@ TEST_F(MouseMappingTest, PixelPageReportsPixels) {
 TEST_F(MouseMappingTest, StretchedWindow) {
   screen(12);
   mouse_mapping_store(MouseMapping{0, 0, 0.5f, 0.5f, 639, 479});
-  const int32_t points[][4] = {{0, 0, 0, 0}, {1, 1, 0, 0}, {640, 480, 320, 240},
-                               {1279, 959, 639, 479}, {1300, 1000, 639, 479}};
+  const int32_t points[][4] = {{0, 0, 0, 0},
+                               {1, 1, 0, 0},
+                               {640, 480, 320, 240},
+                               {1279, 959, 639, 479},
+                               {1300, 1000, 639, 479}};
   for (const auto &p : points) {
     on_glut_passive_motion(p[0], p[1]);
     drain();
@@ -156,8 +177,11 @@ TEST_F(MouseMappingTest, ShrunkWindowReachesTheWholeFrame) {
 TEST_F(MouseMappingTest, FullScreenWithBars) {
   screen(12);
   mouse_mapping_store(MouseMapping{0, -32, 0.5f, 0.5f, 639, 479});
-  const int32_t points[][4] = {{0, 32, 0, 0}, {0, 10, 0, 0}, {1279, 991, 639, 479},
-                               {640, 512, 320, 240}, {600, 1020, 300, 479}};
+  const int32_t points[][4] = {{0, 32, 0, 0},
+                               {0, 10, 0, 0},
+                               {1279, 991, 639, 479},
+                               {640, 512, 320, 240},
+                               {600, 1020, 300, 479}};
   for (const auto &p : points) {
     on_glut_passive_motion(p[0], p[1]);
     drain();
@@ -171,16 +195,16 @@ TEST_F(MouseMappingTest, MoveChecksThePositionAgainstThePage) {
     float x, y;
     bool legal;
   };
-  const Case text_cases[] = {{0.5f, 0.5f, true},   {80.5f, 25.5f, true}, {40, 12, true},
-                             {0.49f, 1, false},    {1, 0.4f, false},     {80.6f, 1, false},
-                             {1, 25.6f, false},    {std::nanf(""), 1, false}};
+  const Case text_cases[] = {{0.5f, 0.5f, true}, {80.5f, 25.5f, true},     {40, 12, true},
+                             {0.49f, 1, false},  {1, 0.4f, false},         {80.6f, 1, false},
+                             {1, 25.6f, false},  {std::nanf(""), 1, false}};
   for (const Case &c : text_cases) {
     rt_mouse_move(c.x, c.y);
     EXPECT_EQ(take_error(), c.legal ? 0 : ERR_ILLEGAL_FUNCTION_CALL) << c.x << "," << c.y;
   }
   screen(12);
-  const Case pixel_cases[] = {{0, 0, true},       {639, 479, true},  {320.5f, 2, true},
-                              {639.5f, 0, false}, {0, 480, false},   {-1, 0, false},
+  const Case pixel_cases[] = {{0, 0, true},       {639, 479, true},         {320.5f, 2, true},
+                              {639.5f, 0, false}, {0, 480, false},          {-1, 0, false},
                               {0, -0.5f, false},  {1, std::nanf(""), false}};
   for (const Case &c : pixel_cases) {
     rt_mouse_move(c.x, c.y);

@@ -9,8 +9,8 @@
 #include "runtime/errors/errors.h"
 #include "runtime/frame/frame.h"
 #include "runtime/screen/screen.h"
-#include "tests/support/screen_text.h"
 #include "tests/support/runtime_fixture.h"
+#include "tests/support/screen_text.h"
 
 class MouseTest : public ::testing::Test {
  protected:
@@ -29,7 +29,9 @@ class MouseTest : public ::testing::Test {
   }
 
   // The mapping the presenter records for an unscaled w x h frame.
-  static MouseMapping unscaled(int32_t w, int32_t h) { return MouseMapping{0, 0, 1.0f, 1.0f, w - 1, h - 1}; }
+  static MouseMapping unscaled(int32_t w, int32_t h) {
+    return MouseMapping{0, 0, 1.0f, 1.0f, w - 1, h - 1};
+  }
   static void screen(int32_t mode) { rt_screen(mode, 0, 0, 0, 0, 1); }
   static int32_t take_error() {
     const int32_t e = static_cast<int32_t>(pending_error.load());

@@ -48,7 +48,8 @@ TEST_F(MouseQueue, ButtonsHeldTogetherAndCarriedByLaterEvents) {
   std::vector<uint32_t> buttons;
   while (next()) buttons.push_back(mouse_current_event().buttons);
   const uint32_t both = MOUSE_LEFT | MOUSE_RIGHT;
-  EXPECT_EQ(buttons, (std::vector<uint32_t>{MOUSE_LEFT, both, both, both, both, both, MOUSE_RIGHT}));
+  EXPECT_EQ(buttons,
+            (std::vector<uint32_t>{MOUSE_LEFT, both, both, both, both, both, MOUSE_RIGHT}));
 }
 
 TEST_F(MouseQueue, ButtonsBeyondTheThirdAndUnknownStatesAddNothing) {
@@ -148,10 +149,10 @@ TEST_F(MouseQueue, PositionsBeyondSixteenBitsAreHeldAtTheLimits) {
     int16_t stored_x, stored_y;
     float mouse_x, mouse_y;
   };
-  for (Case c : {Case{100000, 70000, 32767, 32767, 639, 479},
-                 Case{-100000, -40000, -32768, -32768, 0, 0},
-                 Case{32768, -32769, 32767, -32768, 639, 0},
-                 Case{65536 + 10, 65536 + 20, 32767, 32767, 639, 479}}) {
+  for (Case c :
+       {Case{100000, 70000, 32767, 32767, 639, 479}, Case{-100000, -40000, -32768, -32768, 0, 0},
+        Case{32768, -32769, 32767, -32768, 639, 0},
+        Case{65536 + 10, 65536 + 20, 32767, 32767, 639, 479}}) {
     SCOPED_TRACE(c.x);
     on_glut_motion(c.x, c.y);
     mouse_raw_motion(c.x, c.y);
@@ -188,7 +189,8 @@ TEST_F(MouseQueue, AFullQueueLosesItsOldestEvents) {
 TEST_F(MouseQueue, ReadingHalfwayKeepsOrderAcrossTheWrap) {
   int32_t written = 0, read = 0;
   for (int round = 0; round < 5; ++round) {
-    for (int32_t i = 0; i < 40000; ++i, ++written) on_glut_mouse(0, written & 1, written % 30000, written / 30000);
+    for (int32_t i = 0; i < 40000; ++i, ++written)
+      on_glut_mouse(0, written & 1, written % 30000, written / 30000);
     for (int32_t i = 0; i < 40000 && next(); ++i, ++read)
       ASSERT_EQ(mouse_current_event().y * 30000 + mouse_current_event().x, read);
   }

@@ -50,7 +50,9 @@ class WindowMouse : public ::testing::Test {
     options.timeout_ms = 20000;
     return run_process("/usr/bin/xdotool", options).exit_code == 0;
   }
-  bool move(int x, int y) { return xdotool({"mousemove", "--window", id(), std::to_string(x), std::to_string(y)}); }
+  bool move(int x, int y) {
+    return xdotool({"mousemove", "--window", id(), std::to_string(x), std::to_string(y)});
+  }
 
   // Moves the pointer to (x, y) and waits for the line it makes; everything the program
   // prints after it belongs to what the test does next.
@@ -91,14 +93,13 @@ TEST_F(WindowMouse, ButtonsWheelAndDragOnAPixelScreen) {
   const std::vector<std::string> events = since_mark("ev ", "200.000 150.000 0 0 0 0 0.000 0.000");
   const std::string at = "100.000 50.000 ", to = "200.000 150.000 ", still = " 0.000 0.000";
   EXPECT_EQ(events, (std::vector<std::string>{
-                        at + "-1 0 0 0" + still, at + "0 0 0 0" + still,   // left
-                        at + "0 -1 0 0" + still, at + "0 0 0 0" + still,   // right
-                        at + "0 0 -1 0" + still, at + "0 0 0 0" + still,   // middle
-                        at + "0 0 0 -1" + still, at + "0 0 0 0" + still,   // wheel up
-                        at + "0 0 0 1" + still,  at + "0 0 0 0" + still,   // wheel down
-                        at + "-1 0 0 0" + still,                           // drag
-                        to + "-1 0 0 0" + still, to + "-1 0 0 0" + still,
-                        to + "0 0 0 0" + still}));
+                        at + "-1 0 0 0" + still, at + "0 0 0 0" + still,  // left
+                        at + "0 -1 0 0" + still, at + "0 0 0 0" + still,  // right
+                        at + "0 0 -1 0" + still, at + "0 0 0 0" + still,  // middle
+                        at + "0 0 0 -1" + still, at + "0 0 0 0" + still,  // wheel up
+                        at + "0 0 0 1" + still, at + "0 0 0 0" + still,   // wheel down
+                        at + "-1 0 0 0" + still,                          // drag
+                        to + "-1 0 0 0" + still, to + "-1 0 0 0" + still, to + "0 0 0 0" + still}));
 }
 
 // A drag leaving the window reports positions beyond its edges, which the mouse
@@ -110,10 +111,10 @@ TEST_F(WindowMouse, ADragOutsideTheWindowStopsAtTheFramesEdge) {
   ASSERT_TRUE(move(900, 700));
   ASSERT_TRUE(xdotool({"mouseup", "1"}));
   const std::vector<std::string> events = since_mark("ev ", "639.000 479.000 0 0 0 0 0.000 0.000");
-  EXPECT_EQ(events, (std::vector<std::string>{"600.000 400.000 -1 0 0 0 0.000 0.000",
-                                              "639.000 479.000 -1 0 0 0 0.000 0.000",
-                                              "639.000 479.000 -1 0 0 0 0.000 0.000",
-                                              "639.000 479.000 0 0 0 0 0.000 0.000"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{
+                "600.000 400.000 -1 0 0 0 0.000 0.000", "639.000 479.000 -1 0 0 0 0.000 0.000",
+                "639.000 479.000 -1 0 0 0 0.000 0.000", "639.000 479.000 0 0 0 0 0.000 0.000"}));
 }
 
 // A relative move goes through the window layer's raw motion: one event carries the
@@ -146,11 +147,12 @@ TEST_F(WindowMouse, TextScreenCells) {
   ASSERT_TRUE(move(639, 399));
   ASSERT_TRUE(xdotool({"click", "1"}));
   const std::vector<std::string> events = since_mark("ev ", "80.375 25.438 0 0 0 0 0.000 0.000");
-  EXPECT_EQ(events, (std::vector<std::string>{
-                        "0.501 0.501 0 0 0 0 0.000 0.000", "0.501 0.501 0 0 0 0 0.000 0.000",
-                        "1.500 1.500 0 0 0 0 0.000 0.000", "1.500 1.500 0 0 0 0 0.000 0.000",
-                        "80.375 25.438 0 0 0 0 0.000 0.000", "80.375 25.438 0 0 0 0 0.000 0.000",
-                        "80.375 25.438 -1 0 0 0 0.000 0.000", "80.375 25.438 0 0 0 0 0.000 0.000"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{
+                "0.501 0.501 0 0 0 0 0.000 0.000", "0.501 0.501 0 0 0 0 0.000 0.000",
+                "1.500 1.500 0 0 0 0 0.000 0.000", "1.500 1.500 0 0 0 0 0.000 0.000",
+                "80.375 25.438 0 0 0 0 0.000 0.000", "80.375 25.438 0 0 0 0 0.000 0.000",
+                "80.375 25.438 -1 0 0 0 0.000 0.000", "80.375 25.438 0 0 0 0 0.000 0.000"}));
 }
 
 // SCREEN 12 stretched over a 1280 x 960 window: two window pixels per frame pixel, and the
@@ -165,10 +167,11 @@ TEST_F(WindowMouse, StretchedWindowMapsOntoTheFrame) {
   ASSERT_TRUE(move(1279, 959));
   ASSERT_TRUE(xdotool({"click", "3"}));
   const std::vector<std::string> events = since_mark("ev ", "639.000 479.000 0 0 0 0 0.000 0.000");
-  EXPECT_EQ(events, (std::vector<std::string>{
-                        "1.000 2.000 0 0 0 0 0.000 0.000", "1.000 2.000 0 0 0 0 0.000 0.000",
-                        "639.000 479.000 0 0 0 0 0.000 0.000", "639.000 479.000 0 0 0 0 0.000 0.000",
-                        "639.000 479.000 0 -1 0 0 0.000 0.000", "639.000 479.000 0 0 0 0 0.000 0.000"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{
+                "1.000 2.000 0 0 0 0 0.000 0.000", "1.000 2.000 0 0 0 0 0.000 0.000",
+                "639.000 479.000 0 0 0 0 0.000 0.000", "639.000 479.000 0 0 0 0 0.000 0.000",
+                "639.000 479.000 0 -1 0 0 0.000 0.000", "639.000 479.000 0 0 0 0 0.000 0.000"}));
 }
 
 // Shrunk to 320 x 240, the window shows every second frame pixel, and its last pixel
@@ -196,10 +199,10 @@ TEST_F(WindowMouse, TheMouseDevice) {
   ASSERT_TRUE(xdotool({"click", "4", "click", "3"}));
   const std::vector<std::string> states = since_mark("dev ", "2 0 0 0 0 1.000 1.000 0.000");
   EXPECT_EQ(states, (std::vector<std::string>{
-                        "2 0 0 0 0 -1.000 -1.000 0.000",                             // moved
+                        "2 0 0 0 0 -1.000 -1.000 0.000",  // moved
                         "2 -1 0 0 -1 -1.000 -1.000 0.000", "2 0 0 0 1 -1.000 -1.000 0.000",  // left
-                        "2 0 0 0 0 1.000 1.000 0.000",                               // moved
-                        "2 0 0 0 0 1.000 1.000 -1.000", "2 0 0 0 0 1.000 1.000 0.000",  // wheel
+                        "2 0 0 0 0 1.000 1.000 0.000",                                     // moved
+                        "2 0 0 0 0 1.000 1.000 -1.000", "2 0 0 0 0 1.000 1.000 0.000",     // wheel
                         "2 0 0 -1 0 1.000 1.000 0.000", "2 0 0 0 0 1.000 1.000 0.000"}));  // right
 }
 

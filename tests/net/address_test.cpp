@@ -84,8 +84,9 @@ const std::string ok_header = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r
 
 TEST_F(NetAddress, TheServiceIsAskedOnceAndItsAnswerBecomesTheAddress) {
   Responder responder;
-  responder.pieces = {"HTTP/1.1 200 OK\r\nContent-Length: 12\r\nConnection: close\r\n\r\n"
-                      "203.0.113.7\n"};
+  responder.pieces = {
+      "HTTP/1.1 200 OK\r\nContent-Length: 12\r\nConnection: close\r\n\r\n"
+      "203.0.113.7\n"};
   EXPECT_EQ(query(responder), "203.0.113.7");
   responder.thread.join();
   EXPECT_EQ(responder.request.rfind("GET /ip.php HTTP/1.1\r\nHost: 127.0.0.1\r\n", 0), 0u)

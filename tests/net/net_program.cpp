@@ -125,9 +125,7 @@ void main_module() {
 
 // Under ThreadSanitizer: the software OpenGL driver's worker threads synchronise in ways
 // the sanitizer cannot see; only the driver is excused.
-extern "C" const char *__tsan_default_suppressions() {
-  return "called_from_lib:swrast_dri.so\n";
-}
+extern "C" const char *__tsan_default_suppressions() { return "called_from_lib:swrast_dri.so\n"; }
 
 int main(int argc, char **argv) {
   if (argc > 1) mode = argv[1];

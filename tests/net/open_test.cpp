@@ -21,20 +21,20 @@ using NetOpen = NetTest;
 
 struct SpecCase {
   const char *text;
-  bool host;          // rt_open_host, else rt_open_client
-  uint32_t error;     // the error raised
+  bool host;       // rt_open_host, else rt_open_client
+  uint32_t error;  // the error raised
 };
 
 TEST_F(NetOpen, MalformedTextsRaiseFiveAndReturnZero) {
   const SpecCase cases[] = {
-      {"TCP/IP:80", false, 5},           // a client needs a host part
-      {"TCP/IP:80:a:b", false, 5},       // too many parts
-      {"UDP:80:localhost", false, 5},    // another protocol
+      {"TCP/IP:80", false, 5},         // a client needs a host part
+      {"TCP/IP:80:a:b", false, 5},     // too many parts
+      {"UDP:80:localhost", false, 5},  // another protocol
       {"TCP:80:localhost", false, 5},
       {"TCP/IPX:80:localhost", false, 5},
       {"", false, 5},
-      {"TCP/IP", false, 5},              // fewer than two parts
-      {"TCP/IP:1:2", true, 5},           // a host has exactly two parts
+      {"TCP/IP", false, 5},     // fewer than two parts
+      {"TCP/IP:1:2", true, 5},  // a host has exactly two parts
       {"TCP/IP:1:2:3", true, 5},
       {"TCP/IP", true, 5},
       {"HTTP:80", true, 5},
@@ -60,8 +60,9 @@ TEST_F(NetOpen, ClientConnectsInAnyLetterCaseWithTheRoundedPort) {
   PeerListener listener;
   ASSERT_GE(listener.fd, 0);
   const std::string port = std::to_string(listener.port);
-  for (const std::string &spec : {"TCP/IP:" + port + ":127.0.0.1", "tcp/ip:" + port + ":localhost",
-                                  "Tcp/Ip:" + port + ".4:127.0.0.1", "TCP/IP: " + port + ":127.0.0.1"}) {
+  for (const std::string &spec :
+       {"TCP/IP:" + port + ":127.0.0.1", "tcp/ip:" + port + ":localhost",
+        "Tcp/Ip:" + port + ".4:127.0.0.1", "TCP/IP: " + port + ":127.0.0.1"}) {
     int32_t handle = rt_open_client(text(spec));
     EXPECT_LT(handle, 0) << spec;
     EXPECT_EQ(error(), 0u) << spec;
@@ -77,8 +78,8 @@ TEST_F(NetOpen, RefusedOrUnresolvableClientsReturnZeroAtOnce) {
   int64_t start = now_ms();
   EXPECT_EQ(open_client(port), 0);
   EXPECT_LT(now_ms() - start, 2000);
-  EXPECT_EQ(open_client(port, ""), 0);                       // no host name
-  EXPECT_EQ(open_client(port, "no-such-host.invalid"), 0);   // never resolves
+  EXPECT_EQ(open_client(port, ""), 0);                               // no host name
+  EXPECT_EQ(open_client(port, "no-such-host.invalid"), 0);           // never resolves
   EXPECT_EQ(open_client(port, std::string("127.0.0.1\0x", 11)), 0);  // no cut-off names
   EXPECT_EQ(error(), 0u);
 }
@@ -129,8 +130,8 @@ TEST_F(NetOpen, APortInUseGivesZeroAndClosingAHostKeepsItListening) {
   EXPECT_EQ(rt_open_host(text("TCP/IP:" + port)), 0);
   EXPECT_EQ(error(), 0u);
 
-  net_close(host);   // hosts stay open
-  net_close_all();   // also for CLOSE without a number
+  net_close(host);  // hosts stay open
+  net_close_all();  // also for CLOSE without a number
   int peer = peer_connect(uint16_t(std::stoi(port)));
   ASSERT_GE(peer, 0);
   int32_t connection = 0;

@@ -116,10 +116,10 @@ TEST(PrintUsingFormat, EdgeCases) {
       {"##", S(-5), "-5"},
       {".##", S(0), ".00"},
       {"##.##", S(0), " 0.00"},
-      {"#.##", D(0.125L), "0.13"},      // half away from zero on the exact digits
-      {"#.##", S(0.115L), "0.12"},      // the SINGLE is slightly above 0.115
-      {"##.##", S(0.005L), " 0.00"},    // the SINGLE is slightly below 0.005
-      {"##.##", D(0.005L), " 0.01"},    // the DOUBLE is slightly above
+      {"#.##", D(0.125L), "0.13"},    // half away from zero on the exact digits
+      {"#.##", S(0.115L), "0.12"},    // the SINGLE is slightly above 0.115
+      {"##.##", S(0.005L), " 0.00"},  // the SINGLE is slightly below 0.005
+      {"##.##", D(0.005L), " 0.01"},  // the DOUBLE is slightly above
       {"#.##", D(-0.125L), "-.13"},
       {"##.##", S(-0.5L), "-0.50"},
       {".##", S(-0.5L), "%-.50"},
@@ -140,13 +140,13 @@ TEST(PrintUsingFormat, EdgeCases) {
       {"#", {Type::UInt64, 18446744073709551615.0L}, "%18446744073709551615"},
       {"##.##", F(2.625L), " 2.63"},
       {"##.##^^^^", F(1234.5L), " 1.23F+03"},
-      {"#.##^^^^", S(9.999L), "0.10E+02"},        // the carry moves the exponent
-      {"#.##^^^^", D(1e100L), "%0.10D+101"},       // exponent wider than its field
+      {"#.##^^^^", S(9.999L), "0.10E+02"},    // the carry moves the exponent
+      {"#.##^^^^", D(1e100L), "%0.10D+101"},  // exponent wider than its field
       {"##.##^^^^^", S(1234.5L), " 1.23E+003"},
       {"+#.##^^^^", S(1.5L), "+1.50E+00"},
       {"#.##^^^^", S(0), "0.00E+00"},
-      {".##^^^^", S(1.5L), "0.2E+01"},             // the sign takes a decimal
-      {".#^^^^", S(1.5L), " 2E+00"},               // ... and then the point
+      {".##^^^^", S(1.5L), "0.2E+01"},  // the sign takes a decimal
+      {".#^^^^", S(1.5L), " 2E+00"},    // ... and then the point
       {"###.##", D(1e-300L), "  0.00"},
       {"##.##^^^^", F(1e-3000L), "% 1.00F-3000"},
       {"##.##^^^^^", F(1e-300L), " 1.00F-300"},
@@ -198,8 +198,8 @@ TEST(PrintUsingFormat, LiteralsAndUnderscore) {
   EXPECT_EQ(one("#_", S(5)), "5_");
   EXPECT_EQ(one("__#", S(5)), "_5");
   EXPECT_EQ(one("Total: $##.## _!", S(3.5L)), "Total: $ 3.50 !");
-  EXPECT_EQ(one("* #", S(5)), "* 5");        // a single * or $ is literal
-  EXPECT_EQ(one("+. #", S(5)), "+. 5");      // + and . that start no field
+  EXPECT_EQ(one("* #", S(5)), "* 5");          // a single * or $ is literal
+  EXPECT_EQ(one("+. #", S(5)), "+. 5");        // + and . that start no field
   EXPECT_EQ(one("##^^^ x", S(5)), " 5^^^ x");  // three carets are no exponent
 }
 
@@ -276,7 +276,8 @@ TEST(PrintUsingDigits, DigitsAreThoseOfTheFullExpansion) {
     double v;
     std::memcpy(&v, &bits, 8);
     if (!std::isfinite(v) || v == 0) continue;
-    if (i % 3 == 0) v = static_cast<float>(std::ldexp(v, -std::ilogb(v) + static_cast<int>(rng() % 200) - 100));
+    if (i % 3 == 0)
+      v = static_cast<float>(std::ldexp(v, -std::ilogb(v) + static_cast<int>(rng() % 200) - 100));
     if (!std::isfinite(v)) continue;
     UsingNumber n;
     ASSERT_EQ(using_number_double(v, &n), 0) << v;

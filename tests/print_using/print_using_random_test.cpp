@@ -25,8 +25,10 @@ std::string scaled_rounded(double v, int places) {
   if (up) {
     int i = static_cast<int>(n.size()) - 1;
     while (i >= 0 && n[i] == '9') n[i--] = '0';
-    if (i >= 0) ++n[i];
-    else n.insert(n.begin(), '1');
+    if (i >= 0)
+      ++n[i];
+    else
+      n.insert(n.begin(), '1');
   }
   size_t first = n.find_first_not_of('0');
   return first == std::string::npos ? "" : n.substr(first);

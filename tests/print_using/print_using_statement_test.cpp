@@ -98,8 +98,10 @@ TEST_F(PrintUsingStrings, ErrorsLeaveWhatWasBuilt) {
 TEST_F(PrintUsingStrings, StatementPrintsTheLine) {
   PrintUsingStatement u;
   rt_print_using_begin(&u, literal(" ###:##.###"));
-  if (!pending_error.load()) u.position = rt_print_using_single(u.format, 2.0f, u.position, u.output);
-  if (!pending_error.load()) u.position = rt_print_using_single(u.format, 5.25f, u.position, u.output);
+  if (!pending_error.load())
+    u.position = rt_print_using_single(u.format, 2.0f, u.position, u.output);
+  if (!pending_error.load())
+    u.position = rt_print_using_single(u.format, 5.25f, u.position, u.output);
   rt_print_using_end(&u, 1);
   bstr_free_temporaries(mark, 0);
   EXPECT_EQ(dest_text(1, 1), "   2: 5.250");
@@ -107,7 +109,8 @@ TEST_F(PrintUsingStrings, StatementPrintsTheLine) {
   EXPECT_EQ(rt_pos(), 1);
 
   rt_print_using_begin(&u, literal("##"));
-  if (!pending_error.load()) u.position = rt_print_using_single(u.format, 7.0f, u.position, u.output);
+  if (!pending_error.load())
+    u.position = rt_print_using_single(u.format, 7.0f, u.position, u.output);
   rt_print_using_end(&u, 0);  // PRINT USING ...; leaves the cursor after the text
   EXPECT_EQ(dest_text(2, 2), " 7");
   EXPECT_EQ(rt_csrlin(), 2);
@@ -117,7 +120,8 @@ TEST_F(PrintUsingStrings, StatementPrintsTheLine) {
 TEST_F(PrintUsingStrings, FailedStatementPrintsWithoutEndingTheLine) {
   PrintUsingStatement u;
   rt_print_using_begin(&u, literal("x=## "));
-  if (!pending_error.load()) u.position = rt_print_using_single(u.format, 5.0f, u.position, u.output);
+  if (!pending_error.load())
+    u.position = rt_print_using_single(u.format, 5.0f, u.position, u.output);
   if (!pending_error.load())
     u.position = rt_print_using(u.format, u.position, u.output, literal("oops"));
   EXPECT_EQ(pending_error.load(), uint32_t(ERR_TYPE_MISMATCH));

@@ -33,7 +33,9 @@ TEST_F(PixelTest, BlendingRule) {
   int32_t img = image_create(4, 1, 32);
   use(img);
   auto *px = static_cast<uint32_t *>(dest_image->pixels);
-  struct { uint32_t old, colour, result; } cases[] = {
+  struct {
+    uint32_t old, colour, result;
+  } cases[] = {
       {0xFF000000, 0x80FF0000, 0xFF7F0000},  // half: per-channel average, alpha over
       {0xFF000000, 0x7FFF0000, 0xFF7F0000},
       {0xFF123456, 0x00FFFFFF, 0xFF123456},  // alpha 0: untouched

@@ -74,9 +74,7 @@ bool read_png(const std::string &path, int *w, int *h, std::vector<uint32_t> *ou
   return true;
 }
 
-std::string temp_png(const char *name) {
-  return ::testing::TempDir() + name;
-}
+std::string temp_png(const char *name) { return ::testing::TempDir() + name; }
 
 using ImagePng = RuntimeTest;
 

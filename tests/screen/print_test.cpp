@@ -62,59 +62,138 @@ struct PrintCase {
 
 const PrintCase PRINT_CASES[] = {
     {"eighty_held", [] { print_item(letters(80)); },
-     "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZAB\n", 1,
-     80, 1},
-    {"eighty_then_x", [] { print_item(letters(80)); print_line("X"); },
-     "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZAB\nX\n",
-     3, 1, 0},
+     "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZAB\n", 1, 80,
+     1},
+    {"eighty_then_x",
+     [] {
+       print_item(letters(80));
+       print_line("X");
+     },
+     "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZAB\nX\n", 3, 1,
+     0},
     {"eighty_with_end", [] { print_line(letters(80)); },
-     "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZAB\n\n", 2,
-     1, 0},
-    {"eighty_held_then_empty_end", [] { print_item(letters(80)); end_line(); },
-     "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZAB\n\n", 2,
-     1, 0},
+     "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZAB\n\n", 2, 1,
+     0},
+    {"eighty_held_then_empty_end",
+     [] {
+       print_item(letters(80));
+       end_line();
+     },
+     "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZAB\n\n", 2, 1,
+     0},
     {"eighty_one", [] { print_line(letters(81)); },
-     "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZAB\nC\n", 3,
-     1, 0},
-    {"fit_at_75", [] { rt_locate(1, 75, 0, 0, 0, 3); print_line("0123456789"); },
+     "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZAB\nC\n", 3, 1,
+     0},
+    {"fit_at_75",
+     [] {
+       rt_locate(1, 75, 0, 0, 0, 3);
+       print_line("0123456789");
+     },
      "\n0123456789\n", 3, 1, 0},
-    {"fit_exact_at_71", [] { rt_locate(1, 71, 0, 0, 0, 3); print_item("0123456789"); },
+    {"fit_exact_at_71",
+     [] {
+       rt_locate(1, 71, 0, 0, 0, 3);
+       print_item("0123456789");
+     },
      sp(70) + "0123456789\n", 1, 80, 1},
     {"hundred_not_moved", [] { print_line(std::string(100, '#')); },
      "################################################################################\n"
      "####################\n",
      3, 1, 0},
-    {"zones", [] {
-       print_item("A"); print_next_zone(); print_item("B"); print_next_zone(); print_item("C");
-       end_line(); },
+    {"zones",
+     [] {
+       print_item("A");
+       print_next_zone();
+       print_item("B");
+       print_next_zone();
+       print_item("C");
+       end_line();
+     },
      "A" + sp(13) + "B" + sp(13) + "C\n", 2, 1, 0},
-    {"zone_after_long_item", [] {
-       print_item(std::string(20, 'x')); print_next_zone(); print_item("Y"); end_line(); },
+    {"zone_after_long_item",
+     [] {
+       print_item(std::string(20, 'x'));
+       print_next_zone();
+       print_item("Y");
+       end_line();
+     },
      std::string(20, 'x') + sp(8) + "Y\n", 2, 1, 0},
-    {"zone_near_end_runs_to_80", [] {
-       rt_locate(1, 60, 0, 0, 0, 2); print_item("A"); print_next_zone(); print_item("B"); },
+    {"zone_near_end_runs_to_80",
+     [] {
+       rt_locate(1, 60, 0, 0, 0, 2);
+       print_item("A");
+       print_next_zone();
+       print_item("B");
+     },
      sp(59) + "A" + sp(19) + "B\n", 1, 80, 1},
-    {"tab_char_col1", [] { print_str("\t"); print_str("X"); },
+    {"tab_char_col1",
+     [] {
+       print_str("\t");
+       print_str("X");
+     },
      sp(8) + "X\n", 1, 10, 0},
-    {"tab_char_col8", [] { print_str("1234567\tX"); },
-     "1234567 X\n", 1, 10, 0},
-    {"tab_function", [] { print_str("AB"); tab(20); print_str("C"); tab(5); print_str("D"); },
+    {"tab_char_col8", [] { print_str("1234567\tX"); }, "1234567 X\n", 1, 10, 0},
+    {"tab_function",
+     [] {
+       print_str("AB");
+       tab(20);
+       print_str("C");
+       tab(5);
+       print_str("D");
+     },
      "AB" + sp(17) + "C\n    D\n", 2, 6, 0},
-    {"tab_wraps_modulo", [] { tab(85); print_str("Z"); }, "    Z\n", 1, 6, 0},
-    {"spc", [] { print_str("A"); spc(3); print_str("B"); }, "A   B\n", 1, 6, 0},
-    {"tab_after_held_cursor", [] { print_item(letters(80)); tab(10); print_str("T"); },
+    {"tab_wraps_modulo",
+     [] {
+       tab(85);
+       print_str("Z");
+     },
+     "    Z\n", 1, 6, 0},
+    {"spc",
+     [] {
+       print_str("A");
+       spc(3);
+       print_str("B");
+     },
+     "A   B\n", 1, 6, 0},
+    {"tab_after_held_cursor",
+     [] {
+       print_item(letters(80));
+       tab(10);
+       print_str("T");
+     },
      letters(80) + "\n" + sp(9) + "T\n", 2, 11, 0},
-    {"spc_after_held_cursor", [] { print_item(letters(80)); spc(2); print_str("S"); },
+    {"spc_after_held_cursor",
+     [] {
+       print_item(letters(80));
+       spc(2);
+       print_str("S");
+     },
      letters(80) + "\n" + sp(2) + "S\n", 2, 4, 0},
-    {"spc_past_end", [] { rt_locate(1, 78, 0, 0, 0, 2); spc(5); print_str("Q"); },
+    {"spc_past_end",
+     [] {
+       rt_locate(1, 78, 0, 0, 0, 2);
+       spc(5);
+       print_str("Q");
+     },
      "\n  Q\n", 2, 4, 0},
-    {"control_home_and_moves", [] {
-       print_str("ABC\x1D\x1D" "x\x1C" "y\x1F" "z\x1E\x1E" "w"); },
+    {"control_home_and_moves",
+     [] {
+       print_str(
+           "ABC\x1D\x1D"
+           "x\x1C"
+           "y\x1F"
+           "z\x1E\x1E"
+           "w");
+     },
      "AxCy w\n    z\n", 1, 7, 0},
     {"control_vertical_tab_home", [] { print_str("HELLO\x0BJ"); }, "JELLO\n", 1, 2, 0},
     {"control_line_feed", [] { print_str("A\nB\rC"); }, "A\nB\nC\n", 3, 2, 0},
-    {"control_form_feed_clears", [] { print_line("OLD"); print_str("\x0CNEW"); }, "NEW\n", 1,
-     4, 0},
+    {"control_form_feed_clears",
+     [] {
+       print_line("OLD");
+       print_str("\x0CNEW");
+     },
+     "NEW\n", 1, 4, 0},
 };
 
 TEST_P(PrintTest, Cases) {
@@ -181,8 +260,9 @@ TEST_P(PrintTest, LocateLastRowThenPrintScrollsWindow) {
 TEST_P(PrintTest, BellPrintsNothingAndWaits) {
   auto start = std::chrono::steady_clock::now();
   print_str("\x07");
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - start).count();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  start)
+                .count();
   EXPECT_GE(ms, 240);
   EXPECT_EQ(dest_text(1, 1), "");
   EXPECT_EQ(dest_image->cur_col, 1);
@@ -190,7 +270,9 @@ TEST_P(PrintTest, BellPrintsNothingAndWaits) {
 
 TEST_P(PrintTest, ControlCharsOffPaintsGlyphs) {
   rt_control_chars(2);
-  print_str("A\x0D" "B");
+  print_str(
+      "A\x0D"
+      "B");
   rt_control_chars(0);
   EXPECT_EQ(dest_text(1, 1), "A\rB");
   EXPECT_EQ(dest_image->cur_col, 4);
@@ -257,7 +339,10 @@ TEST_F(NarrowImage, TabSpcAndZonesWithoutColumns) {
 // A tab on a line narrower than eight columns never reaches a multiple of 8: it runs to
 // the end of the line instead of scrolling for ever.
 TEST_F(NarrowImage, TabCharacterEndsOnALineShorterThanEightColumns) {
-  struct { int32_t width, height, mode; int32_t col; } cases[] = {
+  struct {
+    int32_t width, height, mode;
+    int32_t col;
+  } cases[] = {
       {5, 5, 0, 5},      // text cells: spaces in columns 1 to 5, held in column 5
       {40, 32, 256, 5},  // five columns of font 16
       {4, 32, 256, 0},   // no column at all
@@ -332,7 +417,10 @@ TEST_F(Screen12Test, ViewPrintScrollLeavesRow30PixelsAlone) {
 TEST_F(Screen12Test, PaintModesKeepOrFillTheBackground) {
   rt_cls(0, 4, 2);  // red background everywhere
   rt_color(14, 1, 0, 3);
-  struct { uint8_t mode; uint8_t set, clear; } cases[] = {{1, 14, 4}, {2, 4, 1}, {3, 14, 1}};
+  struct {
+    uint8_t mode;
+    uint8_t set, clear;
+  } cases[] = {{1, 14, 4}, {2, 4, 1}, {3, 14, 1}};
   for (auto &c : cases) {
     SCOPED_TRACE(c.mode);
     rt_cls(0, 4, 3);

@@ -25,8 +25,12 @@ class ScreenTest : public RuntimeTest {
 struct ScreenSnapshot {
   int32_t dest, source, display, pages, active, mode;
   explicit ScreenSnapshot()
-      : dest(dest_index), source(source_index), display(display_index), pages(page_count),
-        active(active_page_no), mode(image_table[page_list[0]].mode) {}
+      : dest(dest_index),
+        source(source_index),
+        display(display_index),
+        pages(page_count),
+        active(active_page_no),
+        mode(image_table[page_list[0]].mode) {}
   bool operator==(const ScreenSnapshot &o) const {
     return dest == o.dest && source == o.source && display == o.display && pages == o.pages &&
            active == o.active && mode == o.mode;
@@ -68,10 +72,10 @@ struct ModeCase {
 
 TEST_F(ScreenTest, EveryGraphicsModeGeometry) {
   const ModeCase cases[] = {
-      {1, 320, 200, 2, 8, 40, 25, 3},     {2, 640, 200, 1, 8, 80, 25, 1},
-      {7, 320, 200, 4, 8, 40, 25, 15},    {8, 640, 200, 4, 8, 80, 25, 15},
-      {9, 640, 350, 4, 14, 80, 25, 15},   {10, 640, 350, 2, 14, 80, 25, 3},
-      {11, 640, 480, 1, 16, 80, 30, 1},   {12, 640, 480, 4, 16, 80, 30, 15},
+      {1, 320, 200, 2, 8, 40, 25, 3},   {2, 640, 200, 1, 8, 80, 25, 1},
+      {7, 320, 200, 4, 8, 40, 25, 15},  {8, 640, 200, 4, 8, 80, 25, 15},
+      {9, 640, 350, 4, 14, 80, 25, 15}, {10, 640, 350, 2, 14, 80, 25, 3},
+      {11, 640, 480, 1, 16, 80, 30, 1}, {12, 640, 480, 4, 16, 80, 30, 15},
       {13, 320, 200, 8, 8, 40, 25, 15},
   };
   for (const ModeCase &c : cases) {
@@ -102,13 +106,28 @@ TEST_F(ScreenTest, EveryGraphicsModeGeometry) {
 }
 
 TEST_F(ScreenTest, DefaultPalettesByMode) {
-  struct { int mode; int entry; uint32_t colour; } cases[] = {
-      {12, 1, 0xFF0000AA}, {12, 14, 0xFFFFFF55}, {12, 16, 0},  // only 0..15 set
-      {1, 1, 0xFF00AAAA},  {1, 3, 0xFFAAAAAA},                 // vga 3 and 7
-      {2, 1, 0x00FFFFFF},  {11, 0, 0x00000000},                 // alpha byte 0
-      {9, 6, 0xFFAA5500},  {9, 7, 0xFFAAAAAA},  {9, 8, 0xFF555555},  // ega 20, 7, 56
-      {10, 4, 0}, {10, 5, 4}, {10, 6, 6}, {10, 7, 8}, {10, 0, 0},
-      {13, 40, 0xFFFF0000}, {13, 255, 0xFF000000},
+  struct {
+    int mode;
+    int entry;
+    uint32_t colour;
+  } cases[] = {
+      {12, 1, 0xFF0000AA},
+      {12, 14, 0xFFFFFF55},
+      {12, 16, 0},  // only 0..15 set
+      {1, 1, 0xFF00AAAA},
+      {1, 3, 0xFFAAAAAA},  // vga 3 and 7
+      {2, 1, 0x00FFFFFF},
+      {11, 0, 0x00000000},  // alpha byte 0
+      {9, 6, 0xFFAA5500},
+      {9, 7, 0xFFAAAAAA},
+      {9, 8, 0xFF555555},  // ega 20, 7, 56
+      {10, 4, 0},
+      {10, 5, 4},
+      {10, 6, 6},
+      {10, 7, 8},
+      {10, 0, 0},
+      {13, 40, 0xFFFF0000},
+      {13, 255, 0xFF000000},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " entry " << c.entry);
@@ -275,11 +294,23 @@ TEST_F(ScreenTest, PageSwitchCarriesExactlyTheGraphicsState) {
 
 TEST_F(ScreenTest, FailingScreenChangesNothing) {
   rt_screen(12, 0, 0, 0, 0, 1);
-  struct { int mode, apage, vpage, passed; uint32_t error; } cases[] = {
-      {3, 0, 0, 1, 5}, {6, 0, 0, 1, 5}, {14, 0, 0, 1, 5}, {256, 0, 0, 1, 5}, {32, 0, 0, 1, 5},
-      {0, -1, 0, 4, 5}, {0, 3, -1, 12, 5}, {13, -1, 0, 5, 5},
-      {-1, 0, 0, 1, 258}, {-99, 0, 0, 1, 258}, {-2147483647 - 1, 0, 0, 1, 258},
-      {0, 2147483647, 0, 4, 5}, {0, 0, 65536, 12, 5},
+  struct {
+    int mode, apage, vpage, passed;
+    uint32_t error;
+  } cases[] = {
+      {3, 0, 0, 1, 5},
+      {6, 0, 0, 1, 5},
+      {14, 0, 0, 1, 5},
+      {256, 0, 0, 1, 5},
+      {32, 0, 0, 1, 5},
+      {0, -1, 0, 4, 5},
+      {0, 3, -1, 12, 5},
+      {13, -1, 0, 5, 5},
+      {-1, 0, 0, 1, 258},
+      {-99, 0, 0, 1, 258},
+      {-2147483647 - 1, 0, 0, 1, 258},
+      {0, 2147483647, 0, 4, 5},
+      {0, 0, 65536, 12, 5},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.mode << " " << c.apage << " " << c.vpage);
@@ -349,7 +380,9 @@ TEST_F(ScreenTest, PcopyErrorsCopyNothing) {
   int32_t small = image_create(320, 200, 12);
   int32_t mono = image_create(640, 480, 11);
   std::memset(image_table[mono].pixels, 1, 640 * 480);
-  struct { int32_t from, to; } cases[] = {
+  struct {
+    int32_t from, to;
+  } cases[] = {
       {0, -small}, {-small, 0}, {0, -mono}, {0, -4000}, {-4000, 5}, {-1, 0}, {0, -1},
   };
   for (auto &c : cases) {
@@ -501,12 +534,15 @@ TEST_F(BuiltinData, GlyphRows) {
 }
 
 TEST_F(BuiltinData, Palettes) {
-  struct { int index; uint32_t colour; } vga[] = {
-      {0, 0xFF000000}, {6, 0xFFAA5500}, {15, 0xFFFFFFFF}, {16, 0xFF000000}, {17, 0xFF141414},
-      {23, 0xFF616161}, {31, 0xFFFFFFFF}, {32, 0xFF0000FF}, {36, 0xFFFF00FF}, {40, 0xFFFF0000},
-      {44, 0xFFFFFF00}, {48, 0xFF00FF00}, {52, 0xFF00FFFF}, {55, 0xFF0041FF}, {56, 0xFF7D7DFF},
-      {104, 0xFF000071}, {176, 0xFF000041}, {224, 0xFF2D2D41}, {247, 0xFF2D3141},
-      {248, 0xFF000000}, {255, 0xFF000000},
+  struct {
+    int index;
+    uint32_t colour;
+  } vga[] = {
+      {0, 0xFF000000},   {6, 0xFFAA5500},   {15, 0xFFFFFFFF},  {16, 0xFF000000},  {17, 0xFF141414},
+      {23, 0xFF616161},  {31, 0xFFFFFFFF},  {32, 0xFF0000FF},  {36, 0xFFFF00FF},  {40, 0xFFFF0000},
+      {44, 0xFFFFFF00},  {48, 0xFF00FF00},  {52, 0xFF00FFFF},  {55, 0xFF0041FF},  {56, 0xFF7D7DFF},
+      {104, 0xFF000071}, {176, 0xFF000041}, {224, 0xFF2D2D41}, {247, 0xFF2D3141}, {248, 0xFF000000},
+      {255, 0xFF000000},
   };
   for (auto &c : vga) EXPECT_EQ(vga_colours[c.index], c.colour) << c.index;
   EXPECT_EQ(ega_colours[0], 0xFF000000u);

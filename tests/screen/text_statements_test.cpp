@@ -34,11 +34,14 @@ class TextStatementTest : public RuntimeTest {
 };
 
 TEST_F(TextStatementTest, ClsMethodsOnTheTextScreen) {
-  struct { int method, passed; const char *row1, *row10, *row25; } cases[] = {
-      {0, 0, "", "", ""},             // window rows and the last row
-      {0, 1, "", "", ""},             // every cell
+  struct {
+    int method, passed;
+    const char *row1, *row10, *row25;
+  } cases[] = {
+      {0, 0, "", "", ""},                // window rows and the last row
+      {0, 1, "", "", ""},                // every cell
       {1, 1, "row1", "row10", "row25"},  // nothing but the cursor
-      {2, 1, "", "", "row25"},        // the window rows only
+      {2, 1, "", "", "row25"},           // the window rows only
   };
   for (auto &c : cases) {
     SCOPED_TRACE(testing::Message() << "method " << c.method << " passed " << c.passed);
@@ -97,8 +100,15 @@ TEST_F(TextStatementTest, ClsOnScreen12) {
 TEST_F(TextStatementTest, ClsErrorsChangeNothing) {
   rt_screen(12, 0, 0, 0, 0, 1);
   print_item("KEEP");
-  struct { int method; uint32_t colour; int passed; } cases[] = {
-      {0, 16, 2}, {3, 0, 1}, {-1, 0, 1}, {0, 0xFFFFFFFF, 2},
+  struct {
+    int method;
+    uint32_t colour;
+    int passed;
+  } cases[] = {
+      {0, 16, 2},
+      {3, 0, 1},
+      {-1, 0, 1},
+      {0, 0xFFFFFFFF, 2},
   };
   for (auto &c : cases) {
     rt_cls(c.method, c.colour, c.passed);
@@ -112,10 +122,12 @@ TEST_F(TextStatementTest, ClsErrorsChangeNothing) {
 TEST_F(TextStatementTest, LocateErrorsChangeNothing) {
   rt_screen(12, 0, 0, 0, 0, 1);
   rt_locate(3, 4, 0, 0, 0, 3);
-  struct { int row, col, cursor, start, stop, passed; } cases[] = {
-      {0, 1, 0, 0, 0, 1},   {31, 1, 0, 0, 0, 1},  {3, 0, 0, 0, 0, 3},  {3, 81, 0, 0, 0, 3},
-      {0, 0, 2, 0, 0, 4},   {0, 0, -1, 0, 0, 4},  {0, 0, 0, 32, 0, 8}, {0, 0, 0, 0, -1, 16},
-      {5, 5, 1, 0, 40, 31},
+  struct {
+    int row, col, cursor, start, stop, passed;
+  } cases[] = {
+      {0, 1, 0, 0, 0, 1},  {31, 1, 0, 0, 0, 1},  {3, 0, 0, 0, 0, 3},
+      {3, 81, 0, 0, 0, 3}, {0, 0, 2, 0, 0, 4},   {0, 0, -1, 0, 0, 4},
+      {0, 0, 0, 32, 0, 8}, {0, 0, 0, 0, -1, 16}, {5, 5, 1, 0, 40, 31},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(testing::Message() << c.row << "," << c.col << " passed " << c.passed);
@@ -178,15 +190,22 @@ TEST_F(TextStatementTest, LocateCursorReachesEveryPage) {
 }
 
 TEST_F(TextStatementTest, ColorByMode) {
-  struct { int mode; uint32_t f, b; int passed; uint32_t error; uint32_t fore, back;
-           int entry; uint32_t value; } cases[] = {
+  struct {
+    int mode;
+    uint32_t f, b;
+    int passed;
+    uint32_t error;
+    uint32_t fore, back;
+    int entry;
+    uint32_t value;
+  } cases[] = {
       {0, 7, 9, 3, 0, 7, 1, -1, 0},
       {0, 20, 0, 1, 0, 20, 0, -1, 0},
       {0, 32, 0, 1, 5, 7, 0, -1, 0},
       {0, 7, 16, 2, 5, 7, 0, -1, 0},
       {12, 2, 0, 3, 0, 2, 0, -1, 0},
       {12, 16, 0, 1, 5, 15, 0, -1, 0},
-      {12, 1, 1, 7, 5, 15, 0, -1, 0},   // border outside mode 0
+      {12, 1, 1, 7, 5, 15, 0, -1, 0},  // border outside mode 0
       {13, 255, 200, 3, 0, 255, 200, -1, 0},
       {11, 1, 2, 3, 5, 1, 0, -1, 0},
       {9, 3, 20, 3, 0, 3, 0, 0, 0xFFAA5500},
@@ -256,9 +275,12 @@ TEST_F(TextStatementTest, ScreenReadOnPixelsAndErrors) {
 TEST_F(TextStatementTest, KeyLineShowsLabels) {
   soft_key_text = [](int32_t slot) -> BasicString * {
     static std::string texts[32];
-    if (slot == 1) texts[1] = "LIST";
-    else if (slot == 2) texts[2] = "RUN\r";
-    else return nullptr;
+    if (slot == 1)
+      texts[1] = "LIST";
+    else if (slot == 2)
+      texts[2] = "RUN\r";
+    else
+      return nullptr;
     return bstr_from_text(texts[slot].data(), static_cast<int32_t>(texts[slot].size()));
   };
   rt_key_on();

@@ -24,7 +24,8 @@ TEST_F(ByteImages, EachTypeWritesItsLittleEndianBytesAndReadsThemBack) {
   EXPECT_EQ(static_cast<int16_t>(rt_cv_integer(rt_mk_integer(static_cast<uint16_t>(-2)))), -2);
   EXPECT_EQ(text_of(rt_mk_integer(0x1234)), bytes({0x34, 0x12}));
   EXPECT_EQ(text_of(rt_mk_long(0x12345678)), bytes({0x78, 0x56, 0x34, 0x12}));
-  EXPECT_EQ(static_cast<int32_t>(rt_cv_long(rt_mk_long(static_cast<uint32_t>(INT32_MIN)))), INT32_MIN);
+  EXPECT_EQ(static_cast<int32_t>(rt_cv_long(rt_mk_long(static_cast<uint32_t>(INT32_MIN)))),
+            INT32_MIN);
   EXPECT_EQ(text_of(rt_mk_integer64(0x0102030405060708ull)), bytes({8, 7, 6, 5, 4, 3, 2, 1}));
   EXPECT_EQ(rt_cv_integer64(rt_mk_integer64(0xFEDCBA9876543210ull)), 0xFEDCBA9876543210ull);
   EXPECT_EQ(text_of(rt_mk_single(1.0f)), bytes({0, 0, 0x80, 0x3F}));
@@ -41,8 +42,9 @@ TEST_F(ByteImages, ExtendedValueTakesTenOfThirtyTwoBytes) {
   std::string expected = bytes({0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F});
   expected.append(22, '\0');
   EXPECT_EQ(text_of(one), expected);
-  const long double values[] = {1.0L / 3.0L, -0.0L, LDBL_MAX, LDBL_TRUE_MIN, -LDBL_MIN,
-                                std::numeric_limits<long double>::infinity()};
+  const long double values[] = {1.0L / 3.0L, -0.0L,
+                                LDBL_MAX,    LDBL_TRUE_MIN,
+                                -LDBL_MIN,   std::numeric_limits<long double>::infinity()};
   for (long double v : values) {
     const long double back = rt_cv_float(rt_mk_float(v));
     EXPECT_EQ(std::memcmp(&back, &v, 10), 0) << static_cast<double>(v);
@@ -65,7 +67,8 @@ TEST_F(ByteImages, TooShortStringsGiveErrorFiveAndZero) {
       {"CVS", "\x05\x05\x05", [](BasicString *s) { return double(rt_cv_single(s)); }},
       {"CVD", "\x05\x05\x05\x05\x05\x05\x05", [](BasicString *s) { return rt_cv_double(s); }},
       {"byte", "", [](BasicString *s) { return double(rt_cv_byte(s)); }},
-      {"integer64", "\x05\x05\x05\x05\x05\x05\x05", [](BasicString *s) { return double(rt_cv_integer64(s)); }},
+      {"integer64", "\x05\x05\x05\x05\x05\x05\x05",
+       [](BasicString *s) { return double(rt_cv_integer64(s)); }},
       {"bit 9", "\x05", [](BasicString *s) { return double(rt_cv_bit(s, 9)); }},
       {"unsigned bit 17", "\x05\x05", [](BasicString *s) { return double(rt_cv_ubit(s, 17)); }},
   };
@@ -103,7 +106,8 @@ TEST_F(ByteImages, BitFieldsMaskAndSignExtend) {
     BasicString *image = rt_mk_bit(c.value, c.bits);
     EXPECT_EQ(text_of(image), c.image) << c.value << " as " << c.bits << " bits";
     EXPECT_EQ(rt_cv_bit(image, c.bits), c.signed_value) << c.value << " as " << c.bits << " bits";
-    EXPECT_EQ(rt_cv_ubit(image, c.bits), c.unsigned_value) << c.value << " as " << c.bits << " bits";
+    EXPECT_EQ(rt_cv_ubit(image, c.bits), c.unsigned_value)
+        << c.value << " as " << c.bits << " bits";
     end_statement();
   }
   // Bits above the field in the image are ignored.
@@ -137,10 +141,10 @@ TEST_F(MbfConversions, SingleImages) {
       {0.0f, bytes({0, 0, 0, 0})},
       {-0.0f, bytes({0, 0, 0, 0})},
       {std::ldexp(1.0f, 126), bytes({0, 0, 0, 0xFF})},
-      {FLT_MIN, bytes({0, 0, 0, 0x03})},             // IEEE exponent field 1, plus 2
-      {std::ldexp(1.0f, -128), bytes({0, 0, 0, 0x01})},   // an IEEE denormal
-      {std::ldexp(1.0f, -129), bytes({0, 0, 0, 0})},      // below every MBF single
-      {std::ldexp(1.0f, 127), ""},                        // IEEE exponent field 254
+      {FLT_MIN, bytes({0, 0, 0, 0x03})},                 // IEEE exponent field 1, plus 2
+      {std::ldexp(1.0f, -128), bytes({0, 0, 0, 0x01})},  // an IEEE denormal
+      {std::ldexp(1.0f, -129), bytes({0, 0, 0, 0})},     // below every MBF single
+      {std::ldexp(1.0f, 127), ""},                       // IEEE exponent field 254
       {FLT_MAX, ""},
       {std::numeric_limits<float>::infinity(), ""},
       {std::numeric_limits<float>::quiet_NaN(), ""},
@@ -161,7 +165,8 @@ TEST_F(MbfConversions, SingleReadsEveryExponent) {
   EXPECT_EQ(rt_cvsmbf(temporary(bytes({0, 0, 0, 0x81}))), 1.0f);
   EXPECT_EQ(rt_cvsmbf(temporary(bytes({0x12, 0x34, 0xD6, 0}))), 0.0f) << "exponent 0 is zero";
   EXPECT_EQ(rt_cvsmbf(temporary(bytes({0, 0, 0, 1}))), std::ldexp(1.0f, -128));
-  EXPECT_EQ(rt_cvsmbf(temporary(bytes({0xFF, 0xFF, 0xFF, 0xFF}))), -std::ldexp(float((1 << 24) - 1), 127 - 24));
+  EXPECT_EQ(rt_cvsmbf(temporary(bytes({0xFF, 0xFF, 0xFF, 0xFF}))),
+            -std::ldexp(float((1 << 24) - 1), 127 - 24));
   EXPECT_EQ(pending_error.load(), 0u);
   EXPECT_EQ(rt_cvsmbf(temporary(bytes({0, 0, 0x81}))), 0.0f);
   EXPECT_EQ(pending_error.load(), 5u);
@@ -219,13 +224,14 @@ TEST_F(MbfConversions, DoubleReadRoundsTheExtraBitsToNearestEven) {
     double expected;
   };
   const Case cases[] = {
-      {0x04, 1.0},                            // exactly half way: stays even
-      {0x05, 1.0 + std::ldexp(1.0, -52)},     // above half way
-      {0x0C, 1.0 + std::ldexp(1.0, -51)},     // half way from an odd neighbour: up to even
-      {0x03, 1.0},                            // below half way
+      {0x04, 1.0},                         // exactly half way: stays even
+      {0x05, 1.0 + std::ldexp(1.0, -52)},  // above half way
+      {0x0C, 1.0 + std::ldexp(1.0, -51)},  // half way from an odd neighbour: up to even
+      {0x03, 1.0},                         // below half way
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(rt_cvdmbf(temporary(bytes({c.low_fraction, 0, 0, 0, 0, 0, 0, 0x81}))), c.expected) << c.low_fraction;
+    EXPECT_EQ(rt_cvdmbf(temporary(bytes({c.low_fraction, 0, 0, 0, 0, 0, 0, 0x81}))), c.expected)
+        << c.low_fraction;
     end_statement();
   }
   EXPECT_EQ(rt_cvdmbf(temporary(bytes({1, 2, 3, 4, 5, 6, 0x80, 0}))), 0.0);

@@ -44,17 +44,37 @@ struct InstrCase {
 TEST_F(StringFunctions, InstrStartAndEmptyCombinations) {
   const std::string north = "NORTH";
   const InstrCase cases[] = {
-      {0, 0, north, "TH", 4},       {0, 0, north, "", 1},         {0, 0, "", "", 0},
-      {0, 0, "", "N", 0},           {0, 1, north, "", 0},         {0, 1, north, "R", 3},
-      {-7, 1, north, "R", 3},       {-7, 1, north, "", 0},        {6, 1, north, "", 0},
-      {5, 1, north, "", 5},         {1, 1, north, "", 1},         {4, 1, north, "TH", 4},
-      {5, 1, north, "TH", 0},       {1, 1, north, "NORTHX", 0},   {1, 1, north, "NORTH", 1},
-      {2, 1, north, "NORTH", 0},    {2, 1, north, "H", 5},        {1, 1, north, "X", 0},
-      {0, 1, "", "", 0},            {3, 1, "", "", 0},            {1, 1, "", "A", 0},
-      {INT32_MAX, 1, north, "H", 0}, {INT32_MIN, 1, north, "N", 1}, {0, 0, north, "h", 0},
-      {0, 0, "ABABAC", "ABAC", 3},  {0, 0, "AAB", "AB", 2},       {3, 1, "ABAB", "AB", 3},
+      {0, 0, north, "TH", 4},
+      {0, 0, north, "", 1},
+      {0, 0, "", "", 0},
+      {0, 0, "", "N", 0},
+      {0, 1, north, "", 0},
+      {0, 1, north, "R", 3},
+      {-7, 1, north, "R", 3},
+      {-7, 1, north, "", 0},
+      {6, 1, north, "", 0},
+      {5, 1, north, "", 5},
+      {1, 1, north, "", 1},
+      {4, 1, north, "TH", 4},
+      {5, 1, north, "TH", 0},
+      {1, 1, north, "NORTHX", 0},
+      {1, 1, north, "NORTH", 1},
+      {2, 1, north, "NORTH", 0},
+      {2, 1, north, "H", 5},
+      {1, 1, north, "X", 0},
+      {0, 1, "", "", 0},
+      {3, 1, "", "", 0},
+      {1, 1, "", "A", 0},
+      {INT32_MAX, 1, north, "H", 0},
+      {INT32_MIN, 1, north, "N", 1},
+      {0, 0, north, "h", 0},
+      {0, 0, "ABABAC", "ABAC", 3},
+      {0, 0, "AAB", "AB", 2},
+      {3, 1, "ABAB", "AB", 3},
       {0, 0, std::string("a\0b\0c", 5), std::string("\0c", 2), 4},
-      {0, 0, "HHHH", "HHH", 1},     {2, 1, "HHHH", "HHH", 2},     {3, 1, "HHHH", "HHH", 0},
+      {0, 0, "HHHH", "HHH", 1},
+      {2, 1, "HHHH", "HHH", 2},
+      {3, 1, "HHHH", "HHH", 0},
   };
   for (const InstrCase &c : cases) {
     BasicString *s = temporary(c.s);
@@ -81,18 +101,33 @@ struct MidCase {
 
 TEST_F(StringFunctions, MidOfFiveBytesForEveryArgumentKind) {
   const MidCase cases[] = {
-      {2, 3, 1, "BCD"},   {0, 3, 1, "AB"},    {4, 0, 0, "DE"},        {6, 0, 0, ""},
-      {2, 0, 1, ""},      {1, 5, 1, "ABCDE"}, {1, 99, 1, "ABCDE"},    {-1, 4, 1, "AB"},
-      {5, 1, 1, "E"},     {5, 9, 1, "E"},     {6, 1, 1, ""},          {0, 0, 0, "ABCDE"},
-      {-3, 0, 0, "ABCDE"}, {3, -1, 1, ""},    {1, INT32_MAX, 1, "ABCDE"},
-      {2, INT32_MAX, 1, "BCDE"}, {INT32_MIN, INT32_MAX, 1, ""}, {INT32_MAX, 1, 1, ""},
-      {1, 0, 0, "ABCDE"}, {5, 0, 0, "E"},
+      {2, 3, 1, "BCD"},
+      {0, 3, 1, "AB"},
+      {4, 0, 0, "DE"},
+      {6, 0, 0, ""},
+      {2, 0, 1, ""},
+      {1, 5, 1, "ABCDE"},
+      {1, 99, 1, "ABCDE"},
+      {-1, 4, 1, "AB"},
+      {5, 1, 1, "E"},
+      {5, 9, 1, "E"},
+      {6, 1, 1, ""},
+      {0, 0, 0, "ABCDE"},
+      {-3, 0, 0, "ABCDE"},
+      {3, -1, 1, ""},
+      {1, INT32_MAX, 1, "ABCDE"},
+      {2, INT32_MAX, 1, "BCDE"},
+      {INT32_MIN, INT32_MAX, 1, ""},
+      {INT32_MAX, 1, 1, ""},
+      {1, 0, 0, "ABCDE"},
+      {5, 0, 0, "E"},
   };
   for (Kind kind : ALL_KINDS)
     for (const MidCase &c : cases) {
       BasicString *s = argument(kind, "ABCDE");
       BasicString *r = rt_mid(s, c.start, c.n, c.n_passed);
-      const std::string where = std::string(kind_name(kind)) + " MID$(s, " + std::to_string(c.start) +
+      const std::string where = std::string(kind_name(kind)) + " MID$(s, " +
+                                std::to_string(c.start) +
                                 (c.n_passed ? ", " + std::to_string(c.n) : "") + ")";
       EXPECT_EQ(text_of(r), c.expected) << where;
       if (kind == Kind::Temporary) {
@@ -116,7 +151,7 @@ TEST_F(StringFunctions, LeftAndRightClamp) {
     int32_t n;
     std::string left, right;
   };
-  const Case cases[] = {{5, "ABC", "ABC"}, {3, "ABC", "ABC"}, {2, "AB", "BC"}, {1, "A", "C"},
+  const Case cases[] = {{5, "ABC", "ABC"}, {3, "ABC", "ABC"}, {2, "AB", "BC"},    {1, "A", "C"},
                         {0, "", ""},       {-1, "", ""},      {INT32_MIN, "", ""}};
   for (Kind kind : ALL_KINDS)
     for (const Case &c : cases) {
@@ -203,14 +238,20 @@ struct TrimCase {
 
 TEST_F(StringFunctions, TrimsRemoveOnlySpaces) {
   const TrimCase cases[] = {
-      {"   ", "", ""},           {"", "", ""},          {" a b ", "a b ", " a b"},
-      {"\tx ", "\tx ", "\tx"},  {"x", "x", "x"},       {"  x\t", "x\t", "  x\t"},
+      {"   ", "", ""},
+      {"", "", ""},
+      {" a b ", "a b ", " a b"},
+      {"\tx ", "\tx ", "\tx"},
+      {"x", "x", "x"},
+      {"  x\t", "x\t", "  x\t"},
       {std::string(" \0 ", 3), std::string("\0 ", 2), std::string(" \0", 2)},
   };
   for (Kind kind : ALL_KINDS)
     for (const TrimCase &c : cases) {
-      EXPECT_EQ(text_of(rt_ltrim(argument(kind, c.in))), c.ltrim) << kind_name(kind) << " [" << c.in << "]";
-      EXPECT_EQ(text_of(rt_rtrim(argument(kind, c.in))), c.rtrim) << kind_name(kind) << " [" << c.in << "]";
+      EXPECT_EQ(text_of(rt_ltrim(argument(kind, c.in))), c.ltrim)
+          << kind_name(kind) << " [" << c.in << "]";
+      EXPECT_EQ(text_of(rt_rtrim(argument(kind, c.in))), c.rtrim)
+          << kind_name(kind) << " [" << c.in << "]";
       end_statement();
     }
 }
@@ -221,8 +262,9 @@ TEST_F(StringFunctions, NormalisationChainMakesAtMostOneTemporary) {
     std::string x, result;
     uint32_t temporaries;
   };
-  const Case cases[] = {{"  north  ", "NORTH", 1}, {"  NORTH  ", "NORTH", 1}, {"use hot coffee", "USE HOT COFFEE", 1},
-                        {"NORTH ", "NORTH", 1},    {"NORTH", "NORTH", 0},      {"   ", "", 1}};
+  const Case cases[] = {
+      {"  north  ", "NORTH", 1}, {"  NORTH  ", "NORTH", 1}, {"use hot coffee", "USE HOT COFFEE", 1},
+      {"NORTH ", "NORTH", 1},    {"NORTH", "NORTH", 0},     {"   ", "", 1}};
   for (const Case &c : cases) {
     BasicString *x = variable(c.x);
     const uint32_t heap_strings = static_cast<uint32_t>(string_heap.list.count);
@@ -269,12 +311,13 @@ TEST_F(StringFunctions, AscReadsUnsignedBytesAndRefusesBadPositions) {
     int32_t expected;
     uint32_t error;
   };
-  const Case cases[] = {{"A", 0, 65, 0},         {"\xC8", 0, 200, 0},  {"", 0, 0, 5},
-                        {"A", 2, 0, 5},          {"AB", 2, 66, 0},     {"AB", 1, 65, 0},
-                        {"AB", -1, 0, 5},        {"", 1, 0, 5},        {std::string("\0", 1), 0, 0, 0}};
+  const Case cases[] = {{"A", 0, 65, 0},  {"\xC8", 0, 200, 0}, {"", 0, 0, 5},
+                        {"A", 2, 0, 5},   {"AB", 2, 66, 0},    {"AB", 1, 65, 0},
+                        {"AB", -1, 0, 5}, {"", 1, 0, 5},       {std::string("\0", 1), 0, 0, 0}};
   for (const Case &c : cases) {
     BasicString *s = temporary(c.s);
-    EXPECT_EQ(c.pos == 0 ? rt_asc(s) : rt_asc_at(s, c.pos), c.expected) << "ASC [" << c.s << "] " << c.pos;
+    EXPECT_EQ(c.pos == 0 ? rt_asc(s) : rt_asc_at(s, c.pos), c.expected)
+        << "ASC [" << c.s << "] " << c.pos;
     EXPECT_EQ(pending_error.load(), c.error) << "ASC [" << c.s << "] " << c.pos;
     EXPECT_EQ(text_of(s), c.s);
     end_statement();
@@ -319,7 +362,8 @@ TEST_F(StringFunctions, CopiesReadTheArgumentAfterTheHeapMoved) {
     BasicString *x = variable(c.x);
     const size_t filler_length = string_heap.size / 4;
     ASSERT_LT(string_heap.fill + filler_length + 200, string_heap.size) << c.name;
-    BasicString *big_gap = bstr_new(uint32_t(string_heap.size - string_heap.fill - filler_length - 64 - 10), 0);
+    BasicString *big_gap =
+        bstr_new(uint32_t(string_heap.size - string_heap.fill - filler_length - 64 - 10), 0);
     BasicString *filler = bstr_new(uint32_t(filler_length), 0);
     std::memset(filler->data, 'Z', filler_length);
     bstr_free(gap);

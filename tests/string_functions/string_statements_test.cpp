@@ -15,19 +15,23 @@ struct MidSetCase {
 
 TEST_F(StringStatements, MidStatementOnSixByteTarget) {
   const MidSetCase cases[] = {
-      {3, 0, 0, "xy", "ABxyEF"},      {5, 9, 1, "vwxyz", "ABCDvw"},   {0, 0, 0, "xyz", "yzCDEF"},
-      {1, 0, 0, "", "ABCDEF"},        {7, 0, 0, "x", "ABCDEF"},       {6, 0, 0, "xyz", "ABCDEx"},
-      {2, 2, 1, "xyz", "AxyDEF"},     {2, 0, 1, "xyz", "ABCDEF"},     {-1, 0, 0, "xyz", "zBCDEF"},
-      {-5, 0, 0, "xyz", "ABCDEF"},    {1, -1, 1, "xyz", "ABCDEF"},    {1, 0, 0, "uvwxyz12", "uvwxyz"},
-      {0, 5, 1, "xyz", "yzCDEF"},     {-2, 4, 1, "wxyz", "zBCDEF"},   {INT32_MIN, 0, 0, "xyz", "ABCDEF"},
-      {INT32_MAX, 0, 0, "xyz", "ABCDEF"}, {2, INT32_MAX, 1, "xyz", "AxyzEF"},
+      {3, 0, 0, "xy", "ABxyEF"},          {5, 9, 1, "vwxyz", "ABCDvw"},
+      {0, 0, 0, "xyz", "yzCDEF"},         {1, 0, 0, "", "ABCDEF"},
+      {7, 0, 0, "x", "ABCDEF"},           {6, 0, 0, "xyz", "ABCDEx"},
+      {2, 2, 1, "xyz", "AxyDEF"},         {2, 0, 1, "xyz", "ABCDEF"},
+      {-1, 0, 0, "xyz", "zBCDEF"},        {-5, 0, 0, "xyz", "ABCDEF"},
+      {1, -1, 1, "xyz", "ABCDEF"},        {1, 0, 0, "uvwxyz12", "uvwxyz"},
+      {0, 5, 1, "xyz", "yzCDEF"},         {-2, 4, 1, "wxyz", "zBCDEF"},
+      {INT32_MIN, 0, 0, "xyz", "ABCDEF"}, {INT32_MAX, 0, 0, "xyz", "ABCDEF"},
+      {2, INT32_MAX, 1, "xyz", "AxyzEF"},
   };
   for (const MidSetCase &c : cases) {
     BasicString *t = variable("ABCDEF");
     BasicString *source = temporary(c.source);
     rt_mid_set(t, c.start, c.n, source, c.n_passed);
-    EXPECT_EQ(text_of(t), c.expected) << "MID$(t, " << c.start << (c.n_passed ? ", " + std::to_string(c.n) : "")
-                                      << ") = \"" << c.source << '"';
+    EXPECT_EQ(text_of(t), c.expected)
+        << "MID$(t, " << c.start << (c.n_passed ? ", " + std::to_string(c.n) : "") << ") = \""
+        << c.source << '"';
     EXPECT_EQ(text_of(source), c.source) << "the source is not consumed";
     EXPECT_TRUE(source->temporary);
     end_statement();
@@ -66,9 +70,11 @@ TEST_F(StringStatements, LsetAndRsetIntoFixedString) {
     BasicString *field = bstr_new_fixed(record + 1, 4, 0);
     BasicString *source = temporary(c.source);
     rt_lset(field, source);
-    EXPECT_EQ(std::string(reinterpret_cast<char *>(record), 6), "#" + c.lset + "#") << "LSET " << c.source;
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(record), 6), "#" + c.lset + "#")
+        << "LSET " << c.source;
     rt_rset(field, source);
-    EXPECT_EQ(std::string(reinterpret_cast<char *>(record), 6), "#" + c.rset + "#") << "RSET " << c.source;
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(record), 6), "#" + c.rset + "#")
+        << "RSET " << c.source;
     EXPECT_EQ(field->length, 4);
     EXPECT_EQ(text_of(source), c.source);
     end_statement();

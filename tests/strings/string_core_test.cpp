@@ -64,7 +64,10 @@ TEST_F(StringTest, FixedLengthAssignmentPadsOrCuts) {
     const char *value;
     const char *stored;
   } cases[] = {
-      {"HELLO", "HELLO   "}, {"ABCDEFGHIJ", "ABCDEFGH"}, {"", "        "}, {"12345678", "12345678"},
+      {"HELLO", "HELLO   "},
+      {"ABCDEFGHIJ", "ABCDEFGH"},
+      {"", "        "},
+      {"12345678", "12345678"},
   };
   for (const Case &c : cases) {
     uint8_t buffer[10] = {'#', '#', '#', '#', '#', '#', '#', '#', '#', '#'};
@@ -73,7 +76,8 @@ TEST_F(StringTest, FixedLengthAssignmentPadsOrCuts) {
     EXPECT_EQ(r, f);
     EXPECT_EQ(f->length, 8);
     EXPECT_EQ(f->data, buffer);
-    EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), 10), std::string(c.stored) + "##") << c.value;
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(buffer), 10), std::string(c.stored) + "##")
+        << c.value;
     // The literal was consumed.
     EXPECT_EQ(bstr_temp_mark(), mark);
     bstr_free(f);

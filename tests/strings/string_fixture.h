@@ -44,7 +44,8 @@ class StringTest : public RuntimeTest {
   }
 
   static std::string text_of(const BasicString *s) {
-    return s->length == 0 ? std::string() : std::string(reinterpret_cast<const char *>(s->data), size_t(s->length));
+    return s->length == 0 ? std::string()
+                          : std::string(reinterpret_cast<const char *>(s->data), size_t(s->length));
   }
 
   // A permanent heap variable holding text, freed at the end of the test.

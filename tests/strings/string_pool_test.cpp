@@ -105,14 +105,17 @@ TEST_F(StringTest, HeapListMaintenanceDropsFreedEntriesAndDoubles) {
   }
   std::vector<BasicString *> survivors;
   for (int32_t i = 0; i <= capacity; i++) {
-    if (i % 3 == 0) survivors.push_back(strings[size_t(i)]);
-    else bstr_free(strings[size_t(i)]);
+    if (i % 3 == 0)
+      survivors.push_back(strings[size_t(i)]);
+    else
+      bstr_free(strings[size_t(i)]);
   }
   ASSERT_EQ(string_heap.list.count, capacity + 1) << "the last string is alive";
   uint64_t runs = string_stats.list_maintenances;
   BasicString *extra = bstr_new(0, 0);
   EXPECT_EQ(string_stats.list_maintenances, runs + 1);
-  EXPECT_EQ(string_heap.list.capacity, capacity) << "less than half the list was in use: no doubling";
+  EXPECT_EQ(string_heap.list.capacity, capacity)
+      << "less than half the list was in use: no doubling";
   EXPECT_EQ(string_heap.list.count, int32_t(survivors.size()) + 1);
   for (size_t k = 0; k < survivors.size(); k++) {
     BasicString *s = survivors[k];
@@ -142,13 +145,15 @@ TEST_F(StringTest, TemporaryListAndDescriptorPoolGrowUnderLoad) {
   // More temporaries than the list holds, than the free stack and the current block can
   // supply, and than the free stack can take back without growing.
   uint32_t n = capacity + 1;
-  n = std::max(n, descriptor_pool.free_count + (DESCRIPTOR_BLOCK_COUNT - descriptor_pool.block_used) + 1);
+  n = std::max(
+      n, descriptor_pool.free_count + (DESCRIPTOR_BLOCK_COUNT - descriptor_pool.block_used) + 1);
   n = std::max(n, free_capacity + 1);
   std::vector<BasicString *> temps;
   for (uint32_t i = 0; i < n; i++) temps.push_back(bstr_from_cstr("x"));
   EXPECT_GT(temp_list.capacity, capacity);
   EXPECT_GT(descriptor_pool.block_count, blocks);
-  for (size_t i = 0; i < temps.size(); i++) ASSERT_EQ(temp_list.entries[temps[i]->temp_index], temps[i]);
+  for (size_t i = 0; i < temps.size(); i++)
+    ASSERT_EQ(temp_list.entries[temps[i]->temp_index], temps[i]);
   expect_sound();
   bstr_free_temporaries(mark, 0);
   EXPECT_GE(descriptor_pool.free_count, n);

@@ -1,7 +1,7 @@
 #include "tests/support/program_window.h"
 
-void start_program_window(Child *child, const std::string &program,
-                          const ProcessOptions &options, unsigned long *window) {
+void start_program_window(Child *child, const std::string &program, const ProcessOptions &options,
+                          unsigned long *window) {
   ASSERT_TRUE(child_start(child, program, options));
   *window = x_find_window_of_pid(child->pid, 10000);
   ASSERT_NE(*window, 0ul) << "no window; stderr: " << child->err;

@@ -28,7 +28,8 @@ std::vector<std::string> screen_lines(int32_t index) {
 
 std::string screen_text(int32_t index, int32_t first, int32_t last) {
   std::vector<std::string> lines = screen_lines(index);
-  if (last == 0 || last > static_cast<int32_t>(lines.size())) last = static_cast<int32_t>(lines.size());
+  if (last == 0 || last > static_cast<int32_t>(lines.size()))
+    last = static_cast<int32_t>(lines.size());
   std::string out;
   for (int32_t row = first; row <= last; row++) {
     if (row > first) out += "\n";

@@ -20,8 +20,8 @@ const uint8_t *literal_text() {
   return text;
 }
 
-constexpr int SEGMENT_SLOT_SIZE = 32;  // fixed strings in the data segment use offsets 0..255
-constexpr size_t BIG_STRING_LIMIT = 4096;  // a "big" string for the creation limits
+constexpr int SEGMENT_SLOT_SIZE = 32;        // fixed strings in the data segment use offsets 0..255
+constexpr size_t BIG_STRING_LIMIT = 4096;    // a "big" string for the creation limits
 constexpr size_t FULL_COMPARE_LIMIT = 1024;  // longer ones: ends and windows between deep checks
 constexpr size_t MAX_LIVE = 400;
 // Joins that would pass this are skipped: doubling strings up to the largest one the
@@ -40,7 +40,8 @@ int live_entries(const StringList &list) {
 bool same_bytes(const BasicString *s, const std::string &bytes, bool full) {
   if (size_t(s->length) != bytes.size()) return false;
   if (bytes.empty()) return true;
-  if (full || bytes.size() <= FULL_COMPARE_LIMIT) return std::memcmp(s->data, bytes.data(), bytes.size()) == 0;
+  if (full || bytes.size() <= FULL_COMPARE_LIMIT)
+    return std::memcmp(s->data, bytes.data(), bytes.size()) == 0;
   // Long strings between deep checks and heap moves: the ends and a few windows.
   size_t n = bytes.size();
   if (std::memcmp(s->data, bytes.data(), 256) != 0) return false;
@@ -184,7 +185,8 @@ const char *StringModel::op_from_text() {
   uint32_t start = pick_(4000);
   uint32_t length = pick_(96);
   BasicString *s = bstr_from_text(literal_text() + start, int32_t(length));
-  add_entry(s, std::string(reinterpret_cast<const char *>(literal_text() + start), length), KIND_READ_ONLY, true);
+  add_entry(s, std::string(reinterpret_cast<const char *>(literal_text() + start), length),
+            KIND_READ_ONLY, true);
   return "from_text";
 }
 
@@ -235,7 +237,8 @@ const char *StringModel::op_add() {
   }
   if (pick_(4) != 0) {
     int t = pick_entry(false, false);
-    if (t >= 0 && entries_[size_t(t)].s != r && (entries_[size_t(t)].kind != KIND_LOW || joined.size() <= 128)) {
+    if (t >= 0 && entries_[size_t(t)].s != r &&
+        (entries_[size_t(t)].kind != KIND_LOW || joined.size() <= 128)) {
       Entry &target = entries_[size_t(t)];
       int ri = find(r);
       bool consumed = ri >= 0 && entries_[size_t(ri)].temporary;
@@ -278,8 +281,10 @@ const char *StringModel::op_free_temporaries() {
   for (const Entry &e : entries_)
     if (e.temporary && uint32_t(e.s->temp_index) >= mark) freed.push_back(e.s);
   int32_t value = int32_t(pick_(1000)) - 500;
-  if (bstr_free_temporaries(mark, value) != value) return fail("free_temporaries changed the value");
-  if (count_before >= mark && temp_list.count != mark) return fail("free_temporaries left the count off the mark");
+  if (bstr_free_temporaries(mark, value) != value)
+    return fail("free_temporaries changed the value");
+  if (count_before >= mark && temp_list.count != mark)
+    return fail("free_temporaries left the count off the mark");
   for (BasicString *s : freed) forget_pointer(s);
   return "free_temporaries";
 }
@@ -287,7 +292,8 @@ const char *StringModel::op_free_temporaries() {
 const char *StringModel::op_make_temporary() {
   int i = pick_entry(false, false);
   if (i < 0) return "skip";
-  if (bstr_make_temporary(entries_[size_t(i)].s) != entries_[size_t(i)].s) return fail("make_temporary returned another");
+  if (bstr_make_temporary(entries_[size_t(i)].s) != entries_[size_t(i)].s)
+    return fail("make_temporary returned another");
   entries_[size_t(i)].temporary = true;
   return "make_temporary";
 }
@@ -329,20 +335,43 @@ const char *StringModel::op_compare() {
 
 const char *StringModel::step() {
   switch (pick_(40)) {
-    case 0: case 1: case 2: return op_new_heap(false, false);
-    case 3: case 4: case 5: case 6: return op_new_heap(true, false);
-    case 7: case 8: return op_new_low(false);
+    case 0:
+    case 1:
+    case 2: return op_new_heap(false, false);
+    case 3:
+    case 4:
+    case 5:
+    case 6: return op_new_heap(true, false);
+    case 7:
+    case 8: return op_new_low(false);
     case 9: return op_new_low(true);
     case 10: return op_new_fixed(false);
     case 11: return op_new_fixed(true);
-    case 12: case 13: case 14: return op_from_text();
-    case 15: case 16: case 17: case 18: case 19: case 20: return op_set();
-    case 21: case 22: case 23: case 24: case 25: return op_add();
-    case 26: case 27: case 28: return op_free();
-    case 29: case 30: case 31: return op_free_temporaries();
+    case 12:
+    case 13:
+    case 14: return op_from_text();
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20: return op_set();
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 25: return op_add();
+    case 26:
+    case 27:
+    case 28: return op_free();
+    case 29:
+    case 30:
+    case 31: return op_free_temporaries();
     case 32: return op_make_temporary();
-    case 33: case 34: return op_trim_in_place();
-    case 35: case 36: return op_compare();
+    case 33:
+    case 34: return op_trim_in_place();
+    case 35:
+    case 36: return op_compare();
     case 37: return pick_(8) == 0 ? op_new_heap(pick_(2) != 0, true) : op_new_heap(false, false);
     default: return op_set();
   }
@@ -384,7 +413,8 @@ bool StringModel::check(std::string *why, bool deep) {
       return false;
     }
     if ((s->temporary != 0) != e.temporary || (s->in_low_memory != 0) != (e.kind == KIND_LOW) ||
-        (s->fixed_length != 0) != (e.kind == KIND_FIXED) || (s->read_only != 0) != (e.kind == KIND_READ_ONLY)) {
+        (s->fixed_length != 0) != (e.kind == KIND_FIXED) ||
+        (s->read_only != 0) != (e.kind == KIND_READ_ONLY)) {
       *why = "flags of a live string disagree with the model";
       return false;
     }
@@ -411,7 +441,8 @@ bool StringModel::check(std::string *why, bool deep) {
     temporaries += e.temporary;
   }
   if (counts.heap_strings != heap_strings) {
-    *why = "heap list holds " + std::to_string(counts.heap_strings) + " strings, model " + std::to_string(heap_strings);
+    *why = "heap list holds " + std::to_string(counts.heap_strings) + " strings, model " +
+           std::to_string(heap_strings);
     return false;
   }
   if (counts.low_strings != low_strings + low_baseline_) {
@@ -419,15 +450,16 @@ bool StringModel::check(std::string *why, bool deep) {
     return false;
   }
   if (low_descriptors_in_use() != low_descriptors + low_descriptor_baseline_) {
-    *why = "4-byte descriptor slots in use: " + std::to_string(low_descriptors_in_use()) + ", live strings with one: " +
-           std::to_string(low_descriptors + low_descriptor_baseline_);
+    *why = "4-byte descriptor slots in use: " + std::to_string(low_descriptors_in_use()) +
+           ", live strings with one: " + std::to_string(low_descriptors + low_descriptor_baseline_);
     return false;
   }
   if (counts.temporaries != temporaries) {
-    *why = "temporary list holds " + std::to_string(counts.temporaries) + " strings, model " + std::to_string(temporaries);
+    *why = "temporary list holds " + std::to_string(counts.temporaries) + " strings, model " +
+           std::to_string(temporaries);
     return false;
   }
-if (deep)
+  if (deep)
     for (uint32_t i = 0; i < descriptor_pool.free_count; i++)
       if (std::binary_search(seen.begin(), seen.end(), descriptor_pool.free_stack[i])) {
         *why = "a live descriptor sits on the free stack";

@@ -63,7 +63,7 @@ class StringModel {
   std::function<uint32_t(uint32_t)> pick_;
   std::vector<Entry> entries_;
   std::string fault_;
-  std::vector<uint32_t> marks_;        // saved temporary-list marks (nested routines)
+  std::vector<uint32_t> marks_;  // saved temporary-list marks (nested routines)
   bool segment_slots_[8] = {};
   static int32_t low_descriptors_in_use();
   int32_t low_baseline_;               // live low strings not owned by the model

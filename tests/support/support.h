@@ -10,21 +10,21 @@
 
 // ---- child processes ----------------------------------------------------------------------
 struct ProcessOptions {
-  std::vector<std::string> args;      // argv[1..]
-  std::vector<std::string> env_set;   // "NAME=value" entries added to (or replacing) the env
-  std::vector<std::string> env_unset; // names removed from the environment
-  std::string working_dir;            // "" = the test's own
-  int timeout_ms = 30000;             // run_process: the child is killed after this long
+  std::vector<std::string> args;       // argv[1..]
+  std::vector<std::string> env_set;    // "NAME=value" entries added to (or replacing) the env
+  std::vector<std::string> env_unset;  // names removed from the environment
+  std::string working_dir;             // "" = the test's own
+  int timeout_ms = 30000;              // run_process: the child is killed after this long
 };
 
 struct ProcessResult {
   bool started = false;
-  bool exited = false;     // ended by itself with an exit code
+  bool exited = false;  // ended by itself with an exit code
   int exit_code = -1;
   int signal = 0;          // the signal that ended it, 0 when it exited
   bool timed_out = false;  // killed by the helper after the timeout
   std::string out, err;
-  double elapsed_ms = 0;   // from start to end
+  double elapsed_ms = 0;  // from start to end
 };
 
 // A running child whose stdout and stderr are collected while the test interacts with it.

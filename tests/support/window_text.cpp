@@ -8,13 +8,10 @@ namespace {
 bool glyph_lit(int font, int code, int row, int x) {
   switch (font) {
     case 8:
-    case 9:
-      return VGA_GLYPHS_8X8[code * 64 + row * 8 + x] != 0;
+    case 9: return VGA_GLYPHS_8X8[code * 64 + row * 8 + x] != 0;
     case 14:
-    case 15:
-      return VGA_GLYPHS_8X16[code * 128 + (row + 1) * 8 + x] != 0;
-    default:
-      return VGA_GLYPHS_8X16[code * 128 + row * 8 + x] != 0;
+    case 15: return VGA_GLYPHS_8X16[code * 128 + (row + 1) * 8 + x] != 0;
+    default: return VGA_GLYPHS_8X16[code * 128 + row * 8 + x] != 0;
   }
 }
 
@@ -25,8 +22,8 @@ uint32_t window_pixel(const std::vector<uint8_t> &rgb, int width, int x, int y) 
   return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
 
-std::vector<std::string> window_text_rows(const std::vector<uint8_t> &rgb, int width,
-                                          int height, int font, int columns, int rows) {
+std::vector<std::string> window_text_rows(const std::vector<uint8_t> &rgb, int width, int height,
+                                          int font, int columns, int rows) {
   const bool wide = font == 9 || font == 15 || font == 17;
   const int cell_h = font == 8 || font == 9 ? 8 : font == 14 || font == 15 ? 14 : 16;
   const int cell_w = wide ? 16 : 8;

@@ -8,7 +8,7 @@
 // Rows of text (trailing blanks dropped) of a picture of 3 bytes per pixel, read from the
 // top-left corner as columns x rows cells; a cell that matches no glyph reads as '\x7f'.
 // A pixel is lit when any component is above 20h.
-std::vector<std::string> window_text_rows(const std::vector<uint8_t> &rgb, int width,
-                                          int height, int font, int columns, int rows);
+std::vector<std::string> window_text_rows(const std::vector<uint8_t> &rgb, int width, int height,
+                                          int font, int columns, int rows);
 // The picture's pixel at (x, y) as 0xRRGGBB.
 uint32_t window_pixel(const std::vector<uint8_t> &rgb, int width, int x, int y);

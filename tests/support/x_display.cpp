@@ -225,8 +225,8 @@ bool x_capture_rgb(unsigned long window, std::vector<uint8_t> *rgb, int *width, 
 unsigned long x_create_window(int x, int y, int width, int height) {
   Display *display = test_display();
   if (!display) return 0;
-  Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y,
-                                      unsigned(width), unsigned(height), 0, 0, 0);
+  Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, unsigned(width),
+                                      unsigned(height), 0, 0, 0);
   XMapWindow(display, window);
   XSync(display, False);
   if (!x_wait_mapped(window, 5000)) {

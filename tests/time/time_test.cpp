@@ -34,8 +34,8 @@ TEST_F(TimeTest, TimerWrapsAtMidnight) {
       {86399990, 0, 1.0, 86400.0},
       {0, 1000, 0, double(float(18 * tick))},  // 1 s: 18.2 ticks, rounded to 18
       {0, 1000, 0.5, 1.0},
-      {0, 1250, 0.5, 1.0},   // ties go to even: 2.5 halves -> 2
-      {0, 1750, 0.5, 2.0},   // 3.5 halves -> 4
+      {0, 1250, 0.5, 1.0},  // ties go to even: 2.5 halves -> 2
+      {0, 1750, 0.5, 2.0},  // 3.5 halves -> 4
       {0, 1234, 0.01, 1.23},
   };
   for (const Case &c : cases) {

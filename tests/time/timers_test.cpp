@@ -162,12 +162,12 @@ TEST_F(TimerTest, FreeSlotsAreReusedAndTheTableGrowsWhileTheThreadRuns) {
 TEST_F(TimerTest, StatementsRejectSlotsThatDoNotExist) {
   expect_each_raises(
       {
-        {"TIMER(0) FREE", [] { rt_timer_switch(0, 4, 1); }},
-        {"TIMER FREE", [] { rt_timer_switch(0, 4, 0); }},
-        {"TIMER(-1) ON", [] { rt_timer_switch(-1, 1, 1); }},
-        {"TIMER(count) ON", [] { rt_timer_switch(timer_count.load(), 1, 1); }},
-        {"ON TIMER(count)", [] { rt_on_timer(timer_count.load(), 1.0, 1, 0); }},
-        {"action 5", [] { rt_timer_switch(0, 5, 0); }},
+          {"TIMER(0) FREE", [] { rt_timer_switch(0, 4, 1); }},
+          {"TIMER FREE", [] { rt_timer_switch(0, 4, 0); }},
+          {"TIMER(-1) ON", [] { rt_timer_switch(-1, 1, 1); }},
+          {"TIMER(count) ON", [] { rt_timer_switch(timer_count.load(), 1, 1); }},
+          {"ON TIMER(count)", [] { rt_on_timer(timer_count.load(), 1.0, 1, 0); }},
+          {"action 5", [] { rt_timer_switch(0, 5, 0); }},
       },
       ERR_ILLEGAL_FUNCTION_CALL);
   pending_error = 0;

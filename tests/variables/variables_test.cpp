@@ -98,7 +98,8 @@ TEST_F(Variables, SubscriptCheckWithLowerBoundOneAndTwelveElements) {
     uint32_t offset;
     uint32_t error;
   };
-  const Case cases[] = {{1, 0, 0}, {12, 11, 0}, {6, 5, 0}, {0, 0, 9}, {13, 0, 9}, {-1, 0, 9}, {INT32_MIN, 0, 9}};
+  const Case cases[] = {{1, 0, 0},  {12, 11, 0}, {6, 5, 0},        {0, 0, 9},
+                        {13, 0, 9}, {-1, 0, 9},  {INT32_MIN, 0, 9}};
   const int32_t lower = 1;
   for (const Case &c : cases) {
     const uint32_t offset = static_cast<uint32_t>(c.index) - static_cast<uint32_t>(lower);
@@ -157,7 +158,8 @@ TEST_F(Variables, DeepGosubGrowsTheStackAndKeepsEveryPoint) {
   }
   EXPECT_EQ(return_stack.count, depth);
   EXPECT_EQ(return_stack.capacity, 4 * initial);
-  for (int32_t i = depth - 1; i >= 0; i--) ASSERT_EQ(rt_return(14), static_cast<uint32_t>(i % 14 + 1)) << i;
+  for (int32_t i = depth - 1; i >= 0; i--)
+    ASSERT_EQ(rt_return(14), static_cast<uint32_t>(i % 14 + 1)) << i;
   EXPECT_EQ(pending_error.load(), 0u);
   EXPECT_EQ(rt_return(14), 0u);
   EXPECT_EQ(pending_error.load(), 3u);
@@ -169,7 +171,10 @@ TEST_F(Variables, TheSixteenThousandThreeHundredEightyFourthGosubGrowsToDouble) 
   EXPECT_EXIT(
       {
         for (int32_t i = 0; i < RETURN_STACK_INITIAL_CAPACITY; i++) rt_gosub(1);
-        std::exit(return_stack.capacity == 2 * RETURN_STACK_INITIAL_CAPACITY && pending_error.load() == 0 ? 7 : 8);
+        std::exit(return_stack.capacity == 2 * RETURN_STACK_INITIAL_CAPACITY &&
+                          pending_error.load() == 0
+                      ? 7
+                      : 8);
       },
       ::testing::ExitedWithCode(7), "");
 }

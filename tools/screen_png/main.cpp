@@ -92,12 +92,18 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "screen_png: %s needs numbers, got \"%s\"\n", arg.c_str(), value);
         return 2;
       }
-      if (arg == "--screen") rt_screen(static_cast<int32_t>(a), 0, 0, 0, 0, 1);
-      else if (arg == "--width") screen_text_resize(static_cast<int32_t>(a), n == 2 ? b : 25);
-      else if (arg == "--color") rt_color(a, b, 0, n == 2 ? 3 : 1);
-      else if (arg == "--locate") rt_locate(a, b, 0, 0, 0, n == 2 ? 3 : 1);
-      else if (arg == "--view-print" && n == 2) rt_view_print(a, b, 1);
-      else if (arg == "--page") page = static_cast<int>(a);
+      if (arg == "--screen")
+        rt_screen(static_cast<int32_t>(a), 0, 0, 0, 0, 1);
+      else if (arg == "--width")
+        screen_text_resize(static_cast<int32_t>(a), n == 2 ? b : 25);
+      else if (arg == "--color")
+        rt_color(a, b, 0, n == 2 ? 3 : 1);
+      else if (arg == "--locate")
+        rt_locate(a, b, 0, 0, 0, n == 2 ? 3 : 1);
+      else if (arg == "--view-print" && n == 2)
+        rt_view_print(a, b, 1);
+      else if (arg == "--page")
+        page = static_cast<int>(a);
       else {
         usage();
         return 2;
@@ -105,8 +111,7 @@ int main(int argc, char **argv) {
     }
     if (pending_error) {
       std::fprintf(stderr, "screen_png: %s: %s (error %u)\n", arg.c_str(),
-                   error_message(static_cast<int32_t>(pending_error.load())),
-                   pending_error.load());
+                   error_message(static_cast<int32_t>(pending_error.load())), pending_error.load());
       return 1;
     }
   }

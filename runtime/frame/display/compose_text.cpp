@@ -10,8 +10,8 @@
 namespace {
 
 struct TextShadow {
-  std::vector<uint8_t> cells;      // copy of the last composed cell buffer
-  uint32_t palette[256] = {};      // its first 256 palette entries
+  std::vector<uint8_t> cells;  // copy of the last composed cell buffer
+  uint32_t palette[256] = {};  // its first 256 palette entries
   int blink_phase = 0, cursor_phase = 0;
   int cursor_col = -1, cursor_row = -1;
   uint8_t cursor_visible = 0, cursor_start = 0, cursor_stop = 0;
@@ -24,9 +24,12 @@ std::vector<uint8_t> page_cells;  // this pass's snapshot of the page's cells
 // Row r (0..h-1) of glyph c in font f, as 8 bytes (0 or FFh), or null for no glyph table.
 const uint8_t *glyph_row(int32_t font, int c, int r, int h) {
   switch (font) {
-    case 8: case 9: return &glyphs_8x8[c * 64 + r * 8];
-    case 14: case 15: return &glyphs_8x16[c * 128 + (r + 1) * 8];
-    case 16: case 17: return &glyphs_8x16[c * 128 + r * 8];
+    case 8:
+    case 9: return &glyphs_8x8[c * 64 + r * 8];
+    case 14:
+    case 15: return &glyphs_8x16[c * 128 + (r + 1) * 8];
+    case 16:
+    case 17: return &glyphs_8x16[c * 128 + r * 8];
     default:
       // Loaded fonts have no cell renderer: show the 8x16 glyph stretched over the cell
       // so the page stays readable.
@@ -34,8 +37,8 @@ const uint8_t *glyph_row(int32_t font, int c, int r, int h) {
   }
 }
 
-void draw_cell(uint32_t *frame, int32_t frame_w, const PageView &page, int col, int row,
-               uint8_t c, uint8_t a, int blink_phase, bool cursor_here) {
+void draw_cell(uint32_t *frame, int32_t frame_w, const PageView &page, int col, int row, uint8_t c,
+               uint8_t a, int blink_phase, bool cursor_here) {
   const int32_t w = page.font_w, h = page.font_h;
   int fg = a & 0x0F, bg = (a >> 4) & 7;
   uint32_t cursor_colour = text_shadow.palette[fg];
@@ -62,9 +65,7 @@ void draw_cell(uint32_t *frame, int32_t frame_w, const PageView &page, int col, 
 
 }  // namespace
 
-void composer_text_shadow_reset() {
-  text_shadow = TextShadow{};
-}
+void composer_text_shadow_reset() { text_shadow = TextShadow{}; }
 
 bool cursor_shape_rows(int s, int e, int h, int *first, int *last) {
   auto top_down = [&](int r, int n) {
@@ -127,8 +128,7 @@ int compose_text(const PageView &page) {
   }
 
   // Changed cells, a blink or cursor phase that shows, or a moved cursor need a new frame.
-  bool changed = !incremental ||
-                 std::memcmp(page_cells.data(), sh.cells.data(), cell_bytes) != 0;
+  bool changed = !incremental || std::memcmp(page_cells.data(), sh.cells.data(), cell_bytes) != 0;
   const int phase = (rt_control.frame_counter.load() >> 3) & 1;
   int cursor_col = page.cur_col - 1, cursor_row = page.cur_row - 1;
   if (page.wrap_pending == 2 && cursor_row < rows - 1) {

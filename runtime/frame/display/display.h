@@ -21,7 +21,7 @@ struct FrameSlot {
 };
 struct FrameRing {
   FrameSlot slot[FRAME_RING_SLOTS + 1];  // slots 1..64; slot 0 is never used
-  std::atomic<int32_t> ring_oldest{0};    // 0 = no frame yet
+  std::atomic<int32_t> ring_oldest{0};   // 0 = no frame yet
   std::atomic<int32_t> ring_newest{0};
 };
 extern FrameRing frame_ring;
@@ -31,11 +31,11 @@ extern std::atomic<int32_t> prev_frame_valid;
 // Set at the end of every composer call; display_wait_frame waits on it.
 extern std::atomic<int32_t> frame_done;
 
-void display_startup();       // clears the ring, builds the SCREEN 10 blink table
+void display_startup();  // clears the ring, builds the SCREEN 10 blink table
 // Back to start values: display_startup, no composed frame yet, the window state and its
 // pending requests as before the window existed (no window thread may be running).
 void display_reset();
-void frame_compose();         // main-loop thread, or the program thread in manual mode
+void frame_compose();  // main-loop thread, or the program thread in manual mode
 void on_glut_display();
 // Window thread, on every wake-up (window hook 4: the main loop's tick and the composer's
 // new frames): carries out window requests and presents a new frame at once.
@@ -69,7 +69,7 @@ int32_t display_fullscreen_mode();
 void display_fullscreen_request(int32_t request);
 void rt_screen_show();
 void rt_screen_hide();
-int32_t retrace_status();     // INP(&H3DA): 8 during or after a vertical retrace, else 0
+int32_t retrace_status();  // INP(&H3DA): 8 during or after a vertical retrace, else 0
 // The title the window is created with ("Untitled" unless rt_title set one).
 const char *window_title_text();
 // Every presentation records the mouse mapping for the mouse functions: mouse_mapping_store

@@ -10,8 +10,8 @@
 #include "runtime/screen/screen.h"
 
 #if defined(__SANITIZE_THREAD__)
-#define PAGE_READER __attribute__((no_sanitize("thread"), noinline, \
-                                   optimize("no-tree-loop-distribute-patterns")))
+#define PAGE_READER \
+  __attribute__((no_sanitize("thread"), noinline, optimize("no-tree-loop-distribute-patterns")))
 #else
 #define PAGE_READER
 #endif

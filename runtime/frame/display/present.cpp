@@ -48,8 +48,8 @@ bool size_window_to_frame(int32_t w, int32_t h) {
   const bool frame_size_changed = w != ws.last_frame_width || h != ws.last_frame_height;
   ws.last_frame_width = w;
   ws.last_frame_height = h;
-  const float window_aspect =
-      static_cast<float>(ws.window_width) / static_cast<float>(ws.window_height > 0 ? ws.window_height : 1);
+  const float window_aspect = static_cast<float>(ws.window_width) /
+                              static_cast<float>(ws.window_height > 0 ? ws.window_height : 1);
   const float frame_aspect = static_cast<float>(w) / static_cast<float>(h);
   if (ws.resize_stretch.load() == 0 || window_aspect == ws.kept_aspect ||
       window_aspect == frame_aspect) {
@@ -132,8 +132,7 @@ bool switch_full_screen(int32_t w, int32_t h) {
     return false;
   }
   if (enter_game_mode(w, h, request)) return false;
-  if (enter_game_mode(backend_screen_width(), backend_screen_height(), request))
-    return false;
+  if (enter_game_mode(backend_screen_width(), backend_screen_height(), request)) return false;
   // No full-screen mode at either size: the window stays as it is.
   ws.fullscreen_mode = FULLSCREEN_WINDOWED;
   ws.fullscreen_request = FULLSCREEN_NO_REQUEST;
@@ -172,10 +171,9 @@ void draw_scaled(const uint32_t *pixels, int32_t w, int32_t h) {
   backend_draw_scaled(pixels, w, h, ScaledDraw{W, H, x0, y0, dw, dh, bars, smooth, windowed});
   // The limits are the frame's own, so the whole frame stays reachable in a window
   // smaller than the frame.
-  mouse_mapping_store(MouseMapping{-x0, -y0,
-                                   static_cast<float>(w) / static_cast<float>(dw > 0 ? dw : 1),
-                                   static_cast<float>(h) / static_cast<float>(dh > 0 ? dh : 1),
-                                   w - 1, h - 1});
+  mouse_mapping_store(
+      MouseMapping{-x0, -y0, static_cast<float>(w) / static_cast<float>(dw > 0 ? dw : 1),
+                   static_cast<float>(h) / static_cast<float>(dh > 0 ? dh : 1), w - 1, h - 1});
 }
 
 }  // namespace
@@ -250,8 +248,7 @@ void on_glut_display() {
 static bool presentation_due() {
   if (frame_ring.ring_oldest.load() == 0) return false;
   const FrameSlot &f = frame_ring.slot[frame_ring.ring_newest.load()];
-  return f.shown.load() == 0 ||
-         window_state.fullscreen_request.load() != FULLSCREEN_NO_REQUEST ||
+  return f.shown.load() == 0 || window_state.fullscreen_request.load() != FULLSCREEN_NO_REQUEST ||
          window_state.force_redraw != 0;
 }
 
@@ -261,8 +258,7 @@ static bool presentation_due() {
 static void size_unseen_window() {
   WindowState &ws = window_state;
   if (ws.window_visible || ws.fullscreen_mode.load() != FULLSCREEN_WINDOWED ||
-      ws.fullscreen_request.load() != FULLSCREEN_NO_REQUEST ||
-      ws.resize_stretch.load() != 0)
+      ws.fullscreen_request.load() != FULLSCREEN_NO_REQUEST || ws.resize_stretch.load() != 0)
     return;
   const int newest = frame_ring.ring_newest.load();
   if (frame_ring.ring_oldest.load() == 0 || newest == 0) return;

@@ -12,13 +12,13 @@
 constexpr uint32_t INPUT_STRING = 0x40000000u;
 constexpr uint32_t INPUT_FLOAT = 0x20000000u;
 constexpr uint32_t INPUT_UNSIGNED = 0x10000000u;
-constexpr uint32_t INPUT_LINE = 0x200u;       // LINE INPUT: one string, nothing special
+constexpr uint32_t INPUT_LINE = 0x200u;  // LINE INPUT: one string, nothing special
 constexpr uint32_t INPUT_SIZE_BITS = 0x1FFu;
 constexpr int32_t INPUT_MAX_TARGETS = 256;
-constexpr int32_t INPUT_MAX_TEXT = 255;        // characters of one input line
+constexpr int32_t INPUT_MAX_TEXT = 255;  // characters of one input line
 
 struct InputTarget {
-  void *address;       // a BasicString for strings, else the variable's storage
+  void *address;  // a BasicString for strings, else the variable's storage
   uint32_t type_bits;
 };
 // The target list, numbered from 1 (entry 0 is unused).
@@ -39,8 +39,8 @@ struct InputFieldValue {
 // True when the field (without quotes) can stand, or still grow into, a value of the
 // type; *value then receives what the target stores now. max_length limits a fixed-length
 // string target (-1: no limit).
-bool input_field_check(const uint8_t *field, int32_t length, uint32_t type_bits,
-                       int32_t max_length, InputFieldValue *value);
+bool input_field_check(const uint8_t *field, int32_t length, uint32_t type_bits, int32_t max_length,
+                       InputFieldValue *value);
 
 // Splits a typed line into fields for `count` targets: true when its structure is valid
 // (quotes, commas, no field beyond the last target); *field receives the number of the

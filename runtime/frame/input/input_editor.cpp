@@ -19,8 +19,8 @@ namespace {
 struct Editor {
   int32_t count = 0;
   bool line_mode = false;
-  std::string text;             // the accepted line
-  int32_t page = 0;             // the image being edited (the destination at the call)
+  std::string text;                        // the accepted line
+  int32_t page = 0;                        // the image being edited (the destination at the call)
   int32_t snapshot_a = 0, snapshot_b = 0;  // table indices
   int16_t start_col = 1, start_row = 1;
   uint8_t start_wrap = 0;
@@ -113,11 +113,11 @@ void validate(Editor &e) {
     std::string field_text;
     InputFieldValue value{};
     const auto *line = reinterpret_cast<const uint8_t *>(e.text.data());
-    if (input_line_split(line, static_cast<int32_t>(e.text.size()), e.count, e.line_mode,
-                         &field, &field_text) &&
+    if (input_line_split(line, static_cast<int32_t>(e.text.size()), e.count, e.line_mode, &field,
+                         &field_text) &&
         input_field_check(reinterpret_cast<const uint8_t *>(field_text.data()),
-                          static_cast<int32_t>(field_text.size()),
-                          input_targets[field].type_bits, fixed_length_of(field), &value)) {
+                          static_cast<int32_t>(field_text.size()), input_targets[field].type_bits,
+                          fixed_length_of(field), &value)) {
       target_store(field, field_text, value);
       return;
     }
@@ -199,8 +199,10 @@ bool editor_start(Editor &e, int32_t count) {
   image_table[e.page].cursor_visible = 1;
   for (int32_t n = 1; n <= count; n++) {
     const InputTarget &t = input_targets[n];
-    if (t.type_bits & INPUT_STRING) bstr_set(static_cast<BasicString *>(t.address), blank_string);
-    else target_store(n, std::string(), InputFieldValue{});
+    if (t.type_bits & INPUT_STRING)
+      bstr_set(static_cast<BasicString *>(t.address), blank_string);
+    else
+      target_store(n, std::string(), InputFieldValue{});
   }
   return true;
 }
@@ -213,8 +215,10 @@ void editor_finish(Editor &e, int32_t end_line) {
   if (e.autodisplay_was != 1) {
     // Manual frames resume after one last automatic frame; the wait ends on shutdown and
     // is answered while the window is hidden.
-    if (mainloop_running.load()) rt_display_now();
-    else rt_control.autodisplay = 0;
+    if (mainloop_running.load())
+      rt_display_now();
+    else
+      rt_control.autodisplay = 0;
   }
   source_index = image_handle_valid(e.source_was) ? e.source_was : display_index;
   image_pointers_refresh();
@@ -255,9 +259,7 @@ void rt_input(int32_t count, int32_t end_line) {
     }
     if (rt_error_pending()) break;
     switch (c) {
-      case 13:
-        editor_finish(e, end_line);
-        return;
+      case 13: editor_finish(e, end_line); return;
       case 8:
         if (!e.text.empty()) {
           e.text.pop_back();
@@ -265,14 +267,15 @@ void rt_input(int32_t count, int32_t end_line) {
           validate(e);
         }
         break;
-      case 9:
-        e.tab_blanks = 8 - static_cast<int32_t>(e.text.size() % 8);
-        break;
-      case 7:
-        print_char(7);
-        break;
-      case 10: case 11: case 12: case 28: case 29: case 30: case 31:
-        break;
+      case 9: e.tab_blanks = 8 - static_cast<int32_t>(e.text.size() % 8); break;
+      case 7: print_char(7); break;
+      case 10:
+      case 11:
+      case 12:
+      case 28:
+      case 29:
+      case 30:
+      case 31: break;
       default:
         if (static_cast<int32_t>(e.text.size()) < INPUT_MAX_TEXT) {
           e.text.push_back(static_cast<char>(c));

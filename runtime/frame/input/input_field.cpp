@@ -22,14 +22,15 @@ int32_t octal_digits_of(int32_t bits) { return (bits + 2) / 3; }
 // A field starting with "&": "&", "&H", "&O" are unfinished (value 0); then hexadecimal
 // (at most 16 digits) or octal digits (at most 22, 23 only after a first 0 or 1), whose
 // value must fit in 64 bits. max_hex / max_octal limit the digits typed after the prefix.
-bool based_check(const uint8_t *f, int32_t n, int32_t max_hex, int32_t max_octal,
-                 uint64_t *value) {
+bool based_check(const uint8_t *f, int32_t n, int32_t max_hex, int32_t max_octal, uint64_t *value) {
   *value = 0;
   if (n == 1) return true;
   int32_t shift;
   switch (f[1]) {
-    case 'H': case 'h': shift = 4; break;
-    case 'O': case 'o': shift = 3; break;
+    case 'H':
+    case 'h': shift = 4; break;
+    case 'O':
+    case 'o': shift = 3; break;
     default: return false;
   }
   int32_t digits = n - 2;
@@ -42,10 +43,14 @@ bool based_check(const uint8_t *f, int32_t n, int32_t max_hex, int32_t max_octal
   for (int32_t k = 2; k < n; k++) {
     uint8_t c = f[k];
     uint32_t d;
-    if (is_digit(c)) d = c - '0';
-    else if (shift == 4 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else if (shift == 4 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else return false;
+    if (is_digit(c))
+      d = c - '0';
+    else if (shift == 4 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else if (shift == 4 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else
+      return false;
     if (shift == 3 && d > 7) return false;
     if (v >> (64 - shift)) return false;  // the value would not fit in 64 bits
     v = (v << shift) | d;
@@ -103,9 +108,9 @@ bool integer_check(const uint8_t *f, int32_t n, int32_t bits, bool is_unsigned,
 
 // Range rules of SINGLE and DOUBLE for a field written as 0.S x 10^W.
 struct FloatLimits {
-  int32_t most_zeros;      // leading zeros of a fraction
+  int32_t most_zeros;  // leading zeros of a fraction
   int32_t largest_w;
-  const char *largest_s;   // at the largest W, S may not be greater
+  const char *largest_s;  // at the largest W, S may not be greater
   int32_t smallest_w;
   const char *smallest_s;  // at the smallest W, S may not be smaller
   int32_t most_digits;     // significant digits when a fraction is typed
@@ -132,9 +137,12 @@ bool float_check(const uint8_t *f, int32_t n, int32_t bits, InputFieldValue *val
     if (!based_check(f, n, 16, 23, &v)) return false;
     // Read as VAL reads it (two's complement), held at the target's precision.
     auto whole = static_cast<long double>(static_cast<int64_t>(v));
-    if (bits == 32) value->real = static_cast<float>(whole);
-    else if (bits == 64) value->real = static_cast<double>(whole);
-    else value->real = whole;
+    if (bits == 32)
+      value->real = static_cast<float>(whole);
+    else if (bits == 64)
+      value->real = static_cast<double>(whole);
+    else
+      value->real = whole;
     return true;
   }
   const bool single = bits == 32;
@@ -142,7 +150,7 @@ bool float_check(const uint8_t *f, int32_t n, int32_t bits, InputFieldValue *val
   int32_t pos = f[0] == '-' ? 1 : 0;
   if (pos == n) return true;
 
-  char significant[8];      // the first significant digits (S)
+  char significant[8];  // the first significant digits (S)
   int32_t s_count = 0;
   auto keep = [&](uint8_t c) {
     if (s_count < 8) significant[s_count] = static_cast<char>(c);
@@ -206,12 +214,11 @@ bool float_check(const uint8_t *f, int32_t n, int32_t bits, InputFieldValue *val
       if (w == limit.largest_w && compare_significant(significant, kept, limit.largest_s) > 0)
         return false;
       if (w < limit.smallest_w) return false;
-      if (w == limit.smallest_w &&
-          compare_significant(significant, kept, limit.smallest_s) < 0)
+      if (w == limit.smallest_w && compare_significant(significant, kept, limit.smallest_s) < 0)
         return false;
       if (fraction_digits > 0) {
-        int32_t digits = integer_digits > 0 ? integer_digits + fraction_digits
-                                            : fraction_digits - leading_zeros;
+        int32_t digits =
+            integer_digits > 0 ? integer_digits + fraction_digits : fraction_digits - leading_zeros;
         if (digits > limit.most_digits) return false;
       }
     }
@@ -235,8 +242,8 @@ bool float_check(const uint8_t *f, int32_t n, int32_t bits, InputFieldValue *val
 
 }  // namespace
 
-bool input_field_check(const uint8_t *field, int32_t length, uint32_t type_bits,
-                       int32_t max_length, InputFieldValue *value) {
+bool input_field_check(const uint8_t *field, int32_t length, uint32_t type_bits, int32_t max_length,
+                       InputFieldValue *value) {
   value->bits = 0;
   value->real = 0;
   if (length < 0 || length > INPUT_MAX_TEXT) return false;
@@ -254,8 +261,8 @@ bool input_line_split(const uint8_t *line, int32_t length, int32_t count, bool l
     text->assign(reinterpret_cast<const char *>(line), static_cast<size_t>(length));
     return true;
   }
-  bool quoted = false;   // inside a quotation
-  bool closed = false;   // after the closing quote: only a comma may follow
+  bool quoted = false;  // inside a quotation
+  bool closed = false;  // after the closing quote: only a comma may follow
   for (int32_t k = 0; k < length; k++) {
     uint8_t c = line[k];
     if (c == ',' && !quoted) {

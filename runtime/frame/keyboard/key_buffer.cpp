@@ -59,7 +59,7 @@ DropOldestRing<int64_t, KEY_HIT_RING_SIZE> key_hits;
 // ---- port 60h: 256 bytes queued at most --------------------------------------------------
 DropOldestRing<uint8_t, PORT60_QUEUE_SIZE + 1> port60;
 std::atomic<int32_t> port60_last_read{0x81};  // returned again while the queue is empty
-int32_t port60_last_queued = -1;             // producer side: repeats of it are not queued
+int32_t port60_last_queued = -1;              // producer side: repeats of it are not queued
 
 std::atomic_flag producer_busy = ATOMIC_FLAG_INIT;
 

@@ -11,7 +11,7 @@
 namespace {
 
 struct KeyRow {
-  int32_t index;       // 0-255 character, 256 + code / 256 extended key, 512-527 keypad
+  int32_t index;  // 0-255 character, 256 + code / 256 extended key, 512-527 keypad
   int32_t field[10];
 };
 
@@ -148,7 +148,7 @@ constexpr KeyTable KEY_TABLE_DATA = build_key_table();
 static_assert(KEY_TABLE_DATA.record[unsigned('a')][KF_CTRL] == 1);
 static_assert(KEY_TABLE_DATA.record[unsigned('Z')][KF_ALT] == 0x2C00);
 static_assert(KEY_TABLE_DATA.record[X + 0x53][KF_ALT] == 0xA300);
-static_assert(KEY_TABLE_DATA.record[X + 0x45][KF_PLAIN] == 0);  // Num Lock is not in it
+static_assert(KEY_TABLE_DATA.record[X + 0x45][KF_PLAIN] == 0);    // Num Lock is not in it
 static_assert(KEY_TABLE_DATA.record[X + 0x86][KF_SCAN] == 0x58);  // F12
 
 }  // namespace

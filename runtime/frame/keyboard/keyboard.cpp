@@ -74,8 +74,7 @@ void press_to_bios(KeyCode k, bool insert_was_down, bool scroll_was_down) {
     return;
   }
   if (const int32_t scan = modifier_scan(k)) {
-    if (k == KEY_SCROLL_LOCK && !scroll_was_down && !ctrl_is_down())
-      state_toggle(KEY_STATE_SCROLL);
+    if (k == KEY_SCROLL_LOCK && !scroll_was_down && !ctrl_is_down()) state_toggle(KEY_STATE_SCROLL);
     port60_queue(uint8_t(scan));
   }
 }
@@ -273,8 +272,7 @@ void keyboard_focus_lost() {
     n = key_down_snapshot(held, 64);
     for (int32_t i = 0; i < n; ++i) {
       const KeyCode k = held[i];
-      if (k == KEY_NUM_LOCK || k == KEY_CAPS_LOCK || k == KEY_STATE_SCROLL ||
-          k == KEY_STATE_INSERT)
+      if (k == KEY_NUM_LOCK || k == KEY_CAPS_LOCK || k == KEY_STATE_SCROLL || k == KEY_STATE_INSERT)
         continue;
       key_release_event(k);
     }
@@ -311,9 +309,7 @@ void keyboard_focus_gained() {
 
 void lock_key_sync() {
   // Ask the host first: the producers' turn is held only while events are fed.
-  auto toggled = [](HostKey key) {
-    return (platform_host_key_state(key) & HOST_KEY_TOGGLED) != 0;
-  };
+  auto toggled = [](HostKey key) { return (platform_host_key_state(key) & HOST_KEY_TOGGLED) != 0; };
   const bool scroll_on = toggled(HOST_KEY_SCROLL_LOCK);
   const struct {
     KeyCode code;

@@ -14,25 +14,35 @@
 // for the lock keys) produces key events; the program thread consumes them.
 using KeyCode = int32_t;
 constexpr KeyCode KEY_PAUSE = HOST_KEY_PAUSE;  // 100019
-constexpr KeyCode KEY_NUM_LOCK = 100300;     // down while Num Lock is on
-constexpr KeyCode KEY_CAPS_LOCK = 100301;    // down while Caps Lock is on
-constexpr KeyCode KEY_SCROLL_LOCK = 100302;  // the Scroll Lock key itself
+constexpr KeyCode KEY_NUM_LOCK = 100300;       // down while Num Lock is on
+constexpr KeyCode KEY_CAPS_LOCK = 100301;      // down while Caps Lock is on
+constexpr KeyCode KEY_SCROLL_LOCK = 100302;    // the Scroll Lock key itself
 constexpr KeyCode KEY_RIGHT_SHIFT = 100303, KEY_LEFT_SHIFT = 100304;
 constexpr KeyCode KEY_RIGHT_CTRL = 100305, KEY_LEFT_CTRL = 100306;
 constexpr KeyCode KEY_RIGHT_ALT = 100307, KEY_LEFT_ALT = 100308;
 constexpr KeyCode KEY_SYSREQ_MARK = 100317;
 constexpr KeyCode KEY_BREAK = HOST_KEY_BREAK;  // 100318
-constexpr KeyCode KEY_STATE_SCROLL = 200011;  // Scroll Lock on (a state, never queued)
-constexpr KeyCode KEY_STATE_INSERT = 200012;  // Insert mode on
-constexpr KeyCode KEY_ZERO = 200013;          // stands for key code 0
+constexpr KeyCode KEY_STATE_SCROLL = 200011;   // Scroll Lock on (a state, never queued)
+constexpr KeyCode KEY_STATE_INSERT = 200012;   // Insert mode on
+constexpr KeyCode KEY_ZERO = 200013;           // stands for key code 0
 constexpr KeyCode KEY_INSERT = 0x5200, KEY_DELETE = 0x5300;
 
 // The keyboard table: records 0-255 by character, 256 + code / 256 for extended keys, 512-527
 // the numeric keypad. Fields: own key, scan, BIOS code plain / Shift / Ctrl / Alt, then the
 // keypad's Num Lock variants. A BIOS code of 256 or more is (0, code / 256); 0 = none.
 constexpr int KEY_TABLE_RECORDS = 528;
-enum KeyField { KF_KEY = 0, KF_SCAN, KF_PLAIN, KF_SHIFT, KF_CTRL, KF_ALT,
-                KF_NUM, KF_NUM_SHIFT, KF_NUM_CTRL, KF_NUM_ALT };
+enum KeyField {
+  KF_KEY = 0,
+  KF_SCAN,
+  KF_PLAIN,
+  KF_SHIFT,
+  KF_CTRL,
+  KF_ALT,
+  KF_NUM,
+  KF_NUM_SHIFT,
+  KF_NUM_CTRL,
+  KF_NUM_ALT
+};
 struct KeyTable {
   int32_t record[KEY_TABLE_RECORDS][10];
 };
@@ -54,11 +64,11 @@ void lock_key_sync();
 // Window thread: the window lost the keyboard focus (every key held is released) or
 // gained it (held modifiers and lock states are taken from the host).
 void keyboard_focus_lost();
-void keyboard_focus_gained();            // main-loop thread: follow the host's lock lights
+void keyboard_focus_gained();  // main-loop thread: follow the host's lock lights
 // Alt+Enter, on the window thread: asks the presenter to enter full screen, or to leave
 // it; returns at once (the display pipeline carries it out).
 void display_fullscreen_toggle();
-void key_press(int32_t code);    // a press from outside the keyboard callbacks
+void key_press(int32_t code);  // a press from outside the keyboard callbacks
 void key_release(int32_t code);
 void key_press_event(KeyCode k);
 void key_release_event(KeyCode k);
@@ -73,10 +83,10 @@ void on_glut_special_up(int key, int x, int y);
 
 int32_t key_is_down(KeyCode k);
 void bios_shift_flags_update();
-BasicString *rt_inkey();         // INKEY$
-int32_t rt_keyhit();             // next key-hit event, 0 when none
+BasicString *rt_inkey();  // INKEY$
+int32_t rt_keyhit();      // next key-hit event, 0 when none
 int32_t rt_keydown(int32_t code);
-int32_t scancode_read();         // INP(&H60)
+int32_t scancode_read();  // INP(&H60)
 
 // ON KEY, KEY(n), KEY n, KEY LIST.
 void rt_on_key(int32_t slot, int32_t handler, int64_t argument);

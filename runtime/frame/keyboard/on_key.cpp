@@ -17,10 +17,10 @@ constexpr int SOFT_KEY_MAX = 15;  // characters of soft-key text
 struct KeySlot {
   std::atomic<int32_t> handler{0};  // 0 = no ON KEY for this slot
   std::atomic<int64_t> handler_arg{0};
-  std::atomic<uint8_t> state{0};    // 0 off, 1 on, 2 stopped
-  std::atomic<uint8_t> pending{0};  // events waiting (a stopped slot holds at most 1)
-  int32_t key_code = 0;             // predefined key (slots 1-14, 30, 31), set at start-up
-  int32_t alternate_code = 0;       // a second raw code (slots 11-14)
+  std::atomic<uint8_t> state{0};       // 0 off, 1 on, 2 stopped
+  std::atomic<uint8_t> pending{0};     // events waiting (a stopped slot holds at most 1)
+  int32_t key_code = 0;                // predefined key (slots 1-14, 30, 31), set at start-up
+  int32_t alternate_code = 0;          // a second raw code (slots 11-14)
   std::atomic<uint8_t> user_scan{0};   // slots 15-29: scan code defined by KEY n
   std::atomic<uint8_t> user_flags{0};  // required modifiers, bit 7 = extended key
   std::atomic<uint8_t> soft_length{0};
@@ -57,12 +57,19 @@ uint8_t own_modifier(KeyCode k) {
 
 bool is_extended_key(KeyCode k) {
   switch (k) {
-    case 0x4800: case 0x4B00: case 0x4D00: case 0x5000: case KEY_INSERT: case 0x4700:
-    case 0x4900: case KEY_DELETE: case 0x4F00: case 0x5100: case KEY_RIGHT_CTRL:
-    case KEY_RIGHT_ALT:
-      return true;
-    default:
-      return false;
+    case 0x4800:
+    case 0x4B00:
+    case 0x4D00:
+    case 0x5000:
+    case KEY_INSERT:
+    case 0x4700:
+    case 0x4900:
+    case KEY_DELETE:
+    case 0x4F00:
+    case 0x5100:
+    case KEY_RIGHT_CTRL:
+    case KEY_RIGHT_ALT: return true;
+    default: return false;
   }
 }
 
@@ -80,8 +87,8 @@ bool user_flags_match(uint8_t flags, uint8_t own, bool extended) {
   const struct {
     uint8_t bits;
     bool down;
-  } modifiers[] = {{FLAG_SHIFT, shift_is_down()}, {FLAG_CTRL, ctrl_is_down()},
-                   {FLAG_ALT, alt_is_down()}};
+  } modifiers[] = {
+      {FLAG_SHIFT, shift_is_down()}, {FLAG_CTRL, ctrl_is_down()}, {FLAG_ALT, alt_is_down()}};
   for (const auto &m : modifiers) {
     if (own == m.bits) continue;
     if (((flags & m.bits) != 0) != m.down) return false;
@@ -91,9 +98,7 @@ bool user_flags_match(uint8_t flags, uint8_t own, bool extended) {
   return ((flags & FLAG_EXTENDED) != 0) == extended;
 }
 
-bool slot_armed(const KeySlot &s) {
-  return s.state.load() != 0 && s.handler.load() != 0;
-}
+bool slot_armed(const KeySlot &s) { return s.state.load() != 0 && s.handler.load() != 0; }
 
 void slot_fire(KeySlot &s, KeyCode k) {
   if (s.state.load() == 2) {
@@ -147,8 +152,8 @@ void on_key_startup() {
   const struct {
     int slot;
     int32_t code, alternate;
-  } arrows[] = {{11, 0x4800, 100264}, {12, 0x4B00, 100260}, {13, 0x4D00, 100262},
-                {14, 0x5000, 100258}};
+  } arrows[] = {
+      {11, 0x4800, 100264}, {12, 0x4B00, 100260}, {13, 0x4D00, 100262}, {14, 0x5000, 100258}};
   for (const auto &a : arrows) {
     key_slots[a.slot].key_code = a.code;
     key_slots[a.slot].alternate_code = a.alternate;
@@ -289,8 +294,7 @@ void rt_key_define(int32_t key, BasicString *text) {
     }
     KeySlot &s = key_slots[slot];
     s.soft_length.store(0, std::memory_order_release);
-    for (int i = 0; i < length; ++i)
-      s.soft_text[i].store(text->data[i], std::memory_order_relaxed);
+    for (int i = 0; i < length; ++i) s.soft_text[i].store(text->data[i], std::memory_order_relaxed);
     s.soft_length.store(uint8_t(length), std::memory_order_release);
     key_line_force = 1;
     key_line_draw();
@@ -317,8 +321,7 @@ void rt_key_list() {
   const uint32_t mark = bstr_temp_mark();
   const bool fixed_width = dest_image->is_text || font_width[dest_image->font_id] != 0;
   bool paren_two_spaces = false;
-  if (!fixed_width)
-    paren_two_spaces = print_width(text_of(" ", 1)) == print_width(text_of(")", 1));
+  if (!fixed_width) paren_two_spaces = print_width(text_of(" ", 1)) == print_width(text_of(")", 1));
   for (int n = 1; n <= 12; ++n) {
     char label[8];
     int length = 0;

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int32_t DEVICE_COUNT = 2;
-constexpr int32_t KEYBOARD_STATE = 512 + 8;           // 512 buttons, the serial
+constexpr int32_t KEYBOARD_STATE = 512 + 8;             // 512 buttons, the serial
 constexpr int32_t MOUSE_STATE = 3 + 2 * 4 + 3 * 4 + 8;  // 3 buttons, 2 axes, 3 wheels, the serial
 // The ring holds the pending states; one slot stays free to tell full from empty.
 constexpr int32_t PENDING_STATES = DEVICE_HISTORY_STATES - 2;
@@ -26,10 +26,10 @@ struct InputDevice {
   const char *name = "";
   int32_t button_count = 0, axis_count = 0, wheel_count = 0;
   int32_t state_size = 0;
-  uint8_t *previous = nullptr;  // program thread
-  uint8_t *current = nullptr;   // program thread
-  uint8_t *newest = nullptr;    // window thread: the state recorded last
-  uint8_t *ring = nullptr;      // RING_SLOTS states
+  uint8_t *previous = nullptr;   // program thread
+  uint8_t *current = nullptr;    // program thread
+  uint8_t *newest = nullptr;     // window thread: the state recorded last
+  uint8_t *ring = nullptr;       // RING_SLOTS states
   std::atomic<int32_t> head{0};  // next slot to write (window thread)
   std::atomic<int32_t> tail{0};  // first pending state (program thread)
 };
@@ -39,10 +39,10 @@ uint8_t keyboard_ring[RING_SLOTS][KEYBOARD_STATE];
 uint8_t mouse_states[3][MOUSE_STATE];
 uint8_t mouse_ring[RING_SLOTS][MOUSE_STATE];
 
-InputDevice device[DEVICE_COUNT + 1];     // 1 keyboard, 2 mouse
-std::atomic<int32_t> device_count{0};     // 0 until the table is built, then published
-std::atomic<uint64_t> event_serial{0};    // numbers every device event (window thread)
-int32_t selected = 0;                     // program thread: device last selected
+InputDevice device[DEVICE_COUNT + 1];   // 1 keyboard, 2 mouse
+std::atomic<int32_t> device_count{0};   // 0 until the table is built, then published
+std::atomic<uint64_t> event_serial{0};  // numbers every device event (window thread)
+int32_t selected = 0;                   // program thread: device last selected
 
 void build(InputDevice &d, int32_t kind, const char *name, int32_t buttons, int32_t axes,
            int32_t wheels, int32_t size, uint8_t *states, uint8_t *ring) {
@@ -179,8 +179,7 @@ void device_mouse_wheel(int32_t wheel, int32_t direction) {
 
 int32_t rt_devices() {
   if (rt_error_pending()) return 0;
-  if (const int32_t count = device_count.load(std::memory_order_acquire); count != 0)
-    return count;
+  if (const int32_t count = device_count.load(std::memory_order_acquire); count != 0) return count;
   const bool held = mainloop_hold();
   build(device[1], DEVICE_KIND_KEYBOARD, "[KEYBOARD][BUTTON]", 512, 0, 0, KEYBOARD_STATE,
         &keyboard_states[0][0], &keyboard_ring[0][0]);

@@ -14,7 +14,7 @@ void on_glut_mouse(int button, int state, int x, int y);  // button 0 left, 1 mi
 void on_glut_motion(int x, int y);
 void on_glut_passive_motion(int x, int y);
 void on_glut_wheel(int wheel, int direction, int x, int y);  // direction > 0: one step up
-void mouse_raw_motion(int dx, int dy);  // window layer: raw relative motion
+void mouse_raw_motion(int dx, int dy);                       // window layer: raw relative motion
 
 // ---- the presenter's mouse mapping ---------------------------------------------------------
 // Recorded by every presentation (window thread): a window coordinate plus offset, times
@@ -41,8 +41,8 @@ constexpr uint32_t MOUSE_LEFT = 1, MOUSE_MIDDLE = 2, MOUSE_RIGHT = 4;
 constexpr uint32_t MOUSE_WHEEL_UP = 8, MOUSE_WHEEL_DOWN = 16;
 constexpr int32_t MOUSE_QUEUE_SIZE = 65536;
 struct MouseEvent {
-  int16_t x = 0, y = 0;         // window client pixels
-  uint32_t buttons = 0;         // MOUSE_* bits
+  int16_t x = 0, y = 0;            // window client pixels
+  uint32_t buttons = 0;            // MOUSE_* bits
   int16_t move_x = 0, move_y = 0;  // raw relative motion; 0 otherwise
 };
 // The event the mouse functions report (the one rt_mouse_input moved to), program thread.
@@ -53,11 +53,11 @@ MouseEvent mouse_current_event();
 void mouse_reset();
 
 // ---- program thread: the mouse functions ---------------------------------------------------
-int32_t rt_mouse_input();        // -1 and the next event, or 0 when none is waiting
-float rt_mouse_x();              // pixel, or text column as c.5 +- 0.001
+int32_t rt_mouse_input();  // -1 and the next event, or 0 when none is waiting
+float rt_mouse_x();        // pixel, or text column as c.5 +- 0.001
 float rt_mouse_y();
 int32_t rt_mouse_button(int32_t n);  // 1 left, 2 right, 3 middle
-int32_t rt_mouse_wheel();        // -1 a step up, 1 a step down, else 0
+int32_t rt_mouse_wheel();            // -1 a step up, 1 a step down, else 0
 float rt_mouse_movement_x();
 float rt_mouse_movement_y();
 void rt_mouse_move(float x, float y);  // checks the position; the pointer stays where it is

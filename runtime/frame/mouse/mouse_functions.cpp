@@ -55,7 +55,6 @@ float position(int32_t window_coordinate, bool horizontal) {
 
 }  // namespace
 
-
 int32_t rt_mouse_input() {
   if (rt_error_pending()) return 0;
   return mouse_queue_advance() ? -1 : 0;

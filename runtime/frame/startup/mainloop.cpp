@@ -65,7 +65,8 @@ void runtime_display_lost() {
   rt_control.event_pending = 1;
   // The program may itself be the thread that noticed (its message box), so the wait for
   // the other threads is bounded; what they have written is then closed and flushed.
-  for (int waited = 0; rt_control.threads_done.load() != THREADS_ALL_DONE && waited < 1000; waited += 16)
+  for (int waited = 0; rt_control.threads_done.load() != THREADS_ALL_DONE && waited < 1000;
+       waited += 16)
     platform_sleep_ms(16);
   files_close_all();
   platform_exit(1);
@@ -138,9 +139,7 @@ int window_hook(int kind, int a, int b) {
       else
         key_release(a);
       return 0;
-    case WINDOW_HOOK_MOUSE_MOTION:
-      mouse_raw_motion(a, b);
-      return 0;
+    case WINDOW_HOOK_MOUSE_MOTION: mouse_raw_motion(a, b); return 0;
     case WINDOW_HOOK_FRAME_READY:  // the main loop's tick or the composer's new frame
       // Xlib calls this while it reads the event: the tick runs once the event is in.
       if (rt_control.window_created.load() != 0) backend_run_once_idle(on_window_tick);

@@ -74,7 +74,8 @@ void set_time_base() {
   rt_control.clock_start_ms = clock_ms();
   LocalTime local;
   if (now != -1 && platform_local_time(now, &local))
-    rt_control.day_start_ms = (int64_t(local.hour) * 3600 + local.minute * 60 + local.second) * 1000;
+    rt_control.day_start_ms =
+        (int64_t(local.hour) * 3600 + local.minute * 60 + local.second) * 1000;
   else
     rt_control.day_start_ms = 0;
 }
@@ -98,20 +99,20 @@ void mainloop_thread_named() {
 
 // Every table the program's first statement may touch, in this fixed order.
 void prepare_tables(int argc, char **argv) {
-  display_startup();                                // the frame ring is empty
-  keyboard_startup();                               // ON KEY presets
-  timer_startup();                                  // ON TIMER slot 0
-  set_working_directory();                          // the executable's folder
+  display_startup();        // the frame ring is empty
+  keyboard_startup();       // ON KEY presets
+  timer_startup();          // ON TIMER slot 0
+  set_working_directory();  // the executable's folder
   rt_control.env_count = platform_environment_count();
-  screen_startup();                                 // font metrics, image table
-  memset(real_memory, 0, sizeof real_memory);       // emulated real-mode memory
-  variable_storage_startup();                       // procedure-local block
-  strings_startup();                                // low pool, "" and " "
-  build_command_line(argc, argv);                   // COMMAND$
+  screen_startup();                            // font metrics, image table
+  memset(real_memory, 0, sizeof real_memory);  // emulated real-mode memory
+  variable_storage_startup();                  // procedure-local block
+  strings_startup();                           // low pool, "" and " "
+  build_command_line(argc, argv);              // COMMAND$
   set_time_base();
-  keyboard_seed_from_host();                        // lock-key states
-  screen_load_builtin_data();                       // palettes and fonts
-  screen_enter_start_mode();                        // SCREEN 0, text_autogrow
+  keyboard_seed_from_host();   // lock-key states
+  screen_load_builtin_data();  // palettes and fonts
+  screen_enter_start_mode();   // SCREEN 0, text_autogrow
 }
 
 // The program thread, the timer thread, then the main-loop thread.
@@ -151,8 +152,7 @@ void runtime_main(int argc, char **argv, void (*main_module)()) {
     const char *advice =
         "run it on a desktop, or start a virtual display (Xvfb :1 &) and set DISPLAY=:1";
     if (display == DISPLAY_NOT_SET)
-      fprintf(stderr, "%s: no X display is set, so the window cannot open; %s.\n", program,
-              advice);
+      fprintf(stderr, "%s: no X display is set, so the window cannot open; %s.\n", program, advice);
     else if (display == DISPLAY_UNREACHABLE)
       fprintf(stderr, "%s: cannot open the X display \"%s\", so the window cannot open; %s.\n",
               program, display_name.c_str(), advice);

@@ -15,8 +15,8 @@ struct RuntimeControl {
   std::atomic<uint8_t> stop_all{0};
   std::atomic<int32_t> event_pending{0};
   std::atomic<int32_t> program_ended{0};
-  std::atomic<int32_t> threads_done{0};      // THREAD_DONE_* bits
-  std::atomic<int32_t> exit_request{0};      // EXIT_REQUEST_* bits
+  std::atomic<int32_t> threads_done{0};  // THREAD_DONE_* bits
+  std::atomic<int32_t> exit_request{0};  // EXIT_REQUEST_* bits
   std::atomic<int32_t> exit_polled{0};
   std::atomic<uint8_t> paused{0};            // PAUSED_BY_KEY bit
   std::atomic<int32_t> display_hold{0};      // DISPLAY_HOLD_*
@@ -33,7 +33,7 @@ struct RuntimeControl {
   std::atomic<int32_t> key_wake{0};
   std::atomic<int64_t> clock_start_ms{0};
   std::atomic<int64_t> day_start_ms{0};
-  BasicString *command_line = nullptr;       // COMMAND$; written once at start-up
+  BasicString *command_line = nullptr;  // COMMAND$; written once at start-up
   int32_t env_count = 0;
 };
 extern RuntimeControl rt_control;

@@ -9,7 +9,7 @@
 
 // Time of day in milliseconds from the start-up base, wrapping at midnight.
 uint32_t day_ms();
-void bios_tick_update();         // main-loop thread: the BIOS tick count at 46Ch
+void bios_tick_update();  // main-loop thread: the BIOS tick count at 46Ch
 double rt_timer(double accuracy, int32_t passed);
 BasicString *rt_date();
 BasicString *rt_time();
@@ -44,4 +44,5 @@ void timers_reset();
 void timer_thread_main();
 int32_t rt_free_timer();
 void rt_on_timer(int32_t slot, double interval, int32_t handler, int64_t argument);
-void rt_timer_switch(int32_t slot, int32_t action, int32_t slot_passed);  // 1 ON 2 OFF 3 STOP 4 FREE
+void rt_timer_switch(int32_t slot, int32_t action,
+                     int32_t slot_passed);  // 1 ON 2 OFF 3 STOP 4 FREE

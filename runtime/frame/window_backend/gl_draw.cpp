@@ -56,22 +56,36 @@ void backend_draw_scaled(const uint32_t *pixels, int32_t w, int32_t h, const Sca
   const GLfloat r = static_cast<GLfloat>(draw.x0 + draw.dw);
   const GLfloat b = static_cast<GLfloat>(draw.y0 + draw.dh);
   glBegin(GL_QUADS);
-  glTexCoord2f(0, 0); glVertex2f(l, t);
-  glTexCoord2f(1, 0); glVertex2f(r, t);
-  glTexCoord2f(1, 1); glVertex2f(r, b);
-  glTexCoord2f(0, 1); glVertex2f(l, b);
+  glTexCoord2f(0, 0);
+  glVertex2f(l, t);
+  glTexCoord2f(1, 0);
+  glVertex2f(r, t);
+  glTexCoord2f(1, 1);
+  glVertex2f(r, b);
+  glTexCoord2f(0, 1);
+  glVertex2f(l, b);
   glEnd();
   if (draw.bars) {  // black modulates the bound texture to black
     glBegin(GL_QUADS);
     glColor3f(0, 0, 0);
     const GLfloat right_edge = static_cast<GLfloat>(W), bottom = static_cast<GLfloat>(H);
     if (draw.x0 > 0) {
-      glVertex2f(0, 0); glVertex2f(l, 0); glVertex2f(l, bottom); glVertex2f(0, bottom);
-      glVertex2f(r, 0); glVertex2f(right_edge, 0); glVertex2f(right_edge, bottom);
+      glVertex2f(0, 0);
+      glVertex2f(l, 0);
+      glVertex2f(l, bottom);
+      glVertex2f(0, bottom);
+      glVertex2f(r, 0);
+      glVertex2f(right_edge, 0);
+      glVertex2f(right_edge, bottom);
       glVertex2f(r, bottom);
     } else {
-      glVertex2f(0, 0); glVertex2f(right_edge, 0); glVertex2f(right_edge, t); glVertex2f(0, t);
-      glVertex2f(0, b); glVertex2f(right_edge, b); glVertex2f(right_edge, bottom);
+      glVertex2f(0, 0);
+      glVertex2f(right_edge, 0);
+      glVertex2f(right_edge, t);
+      glVertex2f(0, t);
+      glVertex2f(0, b);
+      glVertex2f(right_edge, b);
+      glVertex2f(right_edge, bottom);
       glVertex2f(0, bottom);
     }
     glEnd();

@@ -65,4 +65,3 @@ void on_glut_special(int key, int, int) {
   glut_key_special(key, 1);
 }
 void on_glut_special_up(int key, int, int) { glut_key_special(key, 0); }
-
