@@ -6,21 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "bench/support/bench_screen.h"
 #include "runtime/errors/errors.h"
 #include "runtime/frame/input/input.h"
 #include "runtime/screen/screen.h"
 #include "runtime/values/values.h"
 
 namespace {
-
-void start_screen(int mode) {
-  pending_error = 0;
-  screen_startup();
-  strings_startup();
-  screen_load_builtin_data();
-  screen_enter_start_mode();
-  if (mode) rt_screen(mode, 0, 0, 0, 0, 1);
-}
 
 struct Field {
   const char *text;
@@ -53,7 +45,7 @@ BENCHMARK(BM_InputFieldCheck);
 
 // The set-up and finish of one INPUT call on a 640 x 480 page: two copies, two frees.
 void BM_InputSnapshotsScreen12(benchmark::State &state) {
-  start_screen(12);
+  bench_start_screen(12);
   for (auto _ : state) {
     int32_t a = rt_copy_image(0, 0), b = rt_copy_image(0, 0);
     rt_free_image(a, 1);
@@ -67,7 +59,7 @@ BENCHMARK(BM_InputSnapshotsScreen12);
 // One redraw of a line of `length` characters: snapshot A onto B, the line printed into
 // B one character at a time, B onto the page.
 void BM_InputRedrawScreen12(benchmark::State &state) {
-  start_screen(12);
+  bench_start_screen(12);
   const int32_t page = dest_index;
   const int32_t a = -rt_copy_image(0, 0), b = -rt_copy_image(0, 0);
   const std::string line(static_cast<size_t>(state.range(0)), 'x');

@@ -12,32 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/bench_screen.h"
 #include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
 #include "runtime/values/values.h"
 
 namespace {
-
-void start_screen() {
-  pending_error = 0;
-  screen_startup();
-  strings_startup();
-  screen_load_builtin_data();
-  screen_enter_start_mode();
-}
-
-void use_palette_page() {
-  start_screen();
-  rt_screen(12, 0, 0, 0, 0, 1);
-}
-
-void use_32bit_page() {
-  start_screen();
-  int32_t index = image_create(640, 480, 32);
-  dest_index = source_index = index;
-  image_pointers_refresh();
-  rect_fill(0, 0, 639, 479, 0xFF204060);
-}
 
 struct Segment {
   float x1, y1, x2, y2;
@@ -68,25 +48,25 @@ void run_lines(benchmark::State &state, uint32_t colour) {
 }
 
 void BM_LinePalette(benchmark::State &state) {
-  use_palette_page();
+  bench_use_palette_page();
   run_lines(state, 14);
 }
 BENCHMARK(BM_LinePalette);
 
 void BM_Line32Opaque(benchmark::State &state) {
-  use_32bit_page();
+  bench_use_32bit_page();
   run_lines(state, 0xFFFF8000);
 }
 BENCHMARK(BM_Line32Opaque);
 
 void BM_Line32Blended(benchmark::State &state) {
-  use_32bit_page();
+  bench_use_32bit_page();
   run_lines(state, 0x40FF8000);
 }
 BENCHMARK(BM_Line32Blended);
 
 void BM_LineStyled(benchmark::State &state) {
-  use_palette_page();
+  bench_use_palette_page();
   std::vector<Segment> lines = random_lines();
   size_t i = 0;
   for (auto _ : state) {
@@ -117,13 +97,13 @@ void run_circles(benchmark::State &state, uint32_t colour) {
 }
 
 void BM_CirclePalette(benchmark::State &state) {
-  use_palette_page();
+  bench_use_palette_page();
   run_circles(state, 11);
 }
 BENCHMARK(BM_CirclePalette);
 
 void BM_Circle32Opaque(benchmark::State &state) {
-  use_32bit_page();
+  bench_use_32bit_page();
   run_circles(state, 0xFF80FF00);
 }
 BENCHMARK(BM_Circle32Opaque);
@@ -131,7 +111,7 @@ BENCHMARK(BM_Circle32Opaque);
 // A circle of radius 1e9 whose edge crosses the screen: the work is bounded by the part
 // that reaches the viewport (milliseconds per call, not minutes).
 void BM_CircleHugeRadius(benchmark::State &state) {
-  use_palette_page();
+  bench_use_palette_page();
   for (auto _ : state) rt_circle(320, 240 + 1e9, 1e9, 11, 0, 0, 0, 2);
   state.SetItemsProcessed(state.iterations());
 }
@@ -140,7 +120,7 @@ BENCHMARK(BM_CircleHugeRadius)->Unit(benchmark::kMicrosecond);
 // Baselines for PAINT: every pixel of the screen written once, as a row fill (memset) and
 // pixel by pixel (a store per pixel through the raw pixel write).
 void BM_WriteEveryPixelOneByOne(benchmark::State &state) {
-  use_palette_page();
+  bench_use_palette_page();
   uint32_t colour = 1;
   for (auto _ : state) {
     for (int32_t y = 0; y < 480; y++)
@@ -153,7 +133,7 @@ void BM_WriteEveryPixelOneByOne(benchmark::State &state) {
 BENCHMARK(BM_WriteEveryPixelOneByOne)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteEveryPixelPalette(benchmark::State &state) {
-  use_palette_page();
+  bench_use_palette_page();
   uint32_t colour = 1;
   for (auto _ : state) {
     rect_fill(0, 0, 639, 479, colour);
@@ -165,7 +145,7 @@ void BM_WriteEveryPixelPalette(benchmark::State &state) {
 BENCHMARK(BM_WriteEveryPixelPalette)->Unit(benchmark::kMicrosecond);
 
 void BM_PaintWholeScreenPalette(benchmark::State &state) {
-  use_palette_page();
+  bench_use_palette_page();
   uint32_t colour = 1;
   for (auto _ : state) {
     rt_paint(320, 240, colour, 15, 0, 2 | 4);
@@ -177,7 +157,7 @@ void BM_PaintWholeScreenPalette(benchmark::State &state) {
 BENCHMARK(BM_PaintWholeScreenPalette)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteEveryPixel32(benchmark::State &state) {
-  use_32bit_page();
+  bench_use_32bit_page();
   uint32_t colour = 0xFF000001;
   for (auto _ : state) {
     rect_fill(0, 0, 639, 479, colour);
@@ -189,7 +169,7 @@ void BM_WriteEveryPixel32(benchmark::State &state) {
 BENCHMARK(BM_WriteEveryPixel32)->Unit(benchmark::kMicrosecond);
 
 void BM_PaintWholeScreen32(benchmark::State &state) {
-  use_32bit_page();
+  bench_use_32bit_page();
   uint32_t colour = 0xFF000001;
   for (auto _ : state) {
     rt_paint(320, 240, colour, 0xFFFFFFFF, 0, 2 | 4);
@@ -232,7 +212,7 @@ void draw_maze() {
 }
 
 void BM_PaintMazePalette(benchmark::State &state) {
-  use_palette_page();
+  bench_use_palette_page();
   draw_maze();
   uint32_t colour = 1;
   for (auto _ : state) {
@@ -246,7 +226,7 @@ BENCHMARK(BM_PaintMazePalette)->Unit(benchmark::kMicrosecond);
 // Fills of 3 x 3 boxes: what a fill costs when it touches only a few pixels (the work
 // areas are not cleared over the whole screen).
 void BM_PaintTiny(benchmark::State &state) {
-  use_palette_page();
+  bench_use_palette_page();
   for (int y = 0; y < 480; y += 4)
     rt_line(0, static_cast<float>(y), 639, static_cast<float>(y), 15, 0, 0, 1 | 8);
   for (int x = 0; x < 640; x += 4)
@@ -262,7 +242,7 @@ void BM_PaintTiny(benchmark::State &state) {
 BENCHMARK(BM_PaintTiny);
 
 void BM_PaintTile(benchmark::State &state) {
-  use_palette_page();
+  bench_use_palette_page();
   // Two tiles in turn, so that the start pixel never shows its tile colour already.
   BasicString *tiles[2] = {bstr_from_text("\xFF\x0F\x00\x00\x0F\xF0\x00\x00", 8),
                            bstr_from_text("\x00\xF0\xFF\x00\xF0\x0F\xFF\x00", 8)};
@@ -274,7 +254,7 @@ void BM_PaintTile(benchmark::State &state) {
 BENCHMARK(BM_PaintTile)->Unit(benchmark::kMicrosecond);
 
 void BM_Draw(benchmark::State &state) {
-  use_palette_page();
+  bench_use_palette_page();
   std::string commands = "C14 ";
   for (int i = 0; i < 25; i++) commands += "U10 R10 D10 L10 E5 F5 G5 H5 ";  // 200 moves
   BasicString *s = bstr_from_text(commands.data(), static_cast<int32_t>(commands.size()));
@@ -287,7 +267,7 @@ void BM_Draw(benchmark::State &state) {
 BENCHMARK(BM_Draw);
 
 void BM_PutSprite(benchmark::State &state) {
-  use_palette_page();
+  bench_use_palette_page();
   int32_t size = static_cast<int32_t>(state.range(0));
   for (int y = 0; y < size; y++)
     for (int x = 0; x < size; x++)
@@ -317,7 +297,7 @@ BENCHMARK(BM_PlainCopyOfTheDestinationBytes)->Unit(benchmark::kMicrosecond);
 
 void copy_bench(benchmark::State &state, int32_t source_mode, int32_t destination_mode,
                 bool blending) {
-  start_screen();
+  bench_start_screen(0);
   int32_t source = image_create(640, 480, source_mode);
   int32_t destination = image_create(1280, 960, destination_mode);
   for (int y = 0; y < 480; y++)

@@ -4,24 +4,16 @@
 
 #include <string>
 
+#include "bench/support/bench_screen.h"
 #include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
 #include "runtime/values/values.h"
 
 namespace {
 
-void start_screen(int mode) {
-  pending_error = 0;
-  screen_startup();
-  strings_startup();
-  screen_load_builtin_data();
-  screen_enter_start_mode();
-  if (mode) rt_screen(mode, 0, 0, 0, 0, 1);
-}
-
 // Full 79-character lines with a line end: once the window is full every line scrolls it.
 void BM_PrintLinesScreen12(benchmark::State &state) {
-  start_screen(12);
+  bench_start_screen(12);
   std::string line;
   for (int i = 0; i < 79; i++) line.push_back(static_cast<char>('!' + i % 90));
   BasicString *text = bstr_from_text(line.data(), static_cast<int32_t>(line.size()));
@@ -40,7 +32,7 @@ BENCHMARK(BM_PrintLinesScreen12);
 
 // Short items without line ends: glyph painting only, wrapping at the margin.
 void BM_PrintCharsScreen12(benchmark::State &state) {
-  start_screen(12);
+  bench_start_screen(12);
   BasicString *text = bstr_from_text("HELLO", 5);
   int64_t chars = 0;
   for (auto _ : state) {
@@ -53,7 +45,7 @@ BENCHMARK(BM_PrintCharsScreen12);
 
 // The same on the 80 x 25 text screen (cells, no glyphs).
 void BM_PrintLinesText(benchmark::State &state) {
-  start_screen(0);
+  bench_start_screen(0);
   std::string line(79, 'x');
   BasicString *text = bstr_from_text(line.data(), static_cast<int32_t>(line.size()));
   int64_t chars = 0;
@@ -67,7 +59,7 @@ void BM_PrintLinesText(benchmark::State &state) {
 BENCHMARK(BM_PrintLinesText);
 
 void BM_PcopyScreen12(benchmark::State &state) {
-  start_screen(12);
+  bench_start_screen(12);
   rt_pcopy(0, 1);
   for (auto _ : state) {
     rt_pcopy(0, 1);

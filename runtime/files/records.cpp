@@ -173,9 +173,10 @@ void rt_put_string(int32_t n, int64_t position, BasicString *s, int32_t passed) 
   to_record_end(f, start);
 }
 
-void rt_get_record(int32_t n, int64_t record, int32_t passed) {
+// GET and PUT of a whole record through the FIELD buffer of a RANDOM file.
+static void transfer_record(int32_t n, int64_t record, int32_t passed, bool writing) {
   if (rt_error_pending()) return;
-  FileRecord *f = transfer_file(n, false);
+  FileRecord *f = transfer_file(n, writing);
   if (f == nullptr) return;
   if (f->mode != MODE_RANDOM) {
     rt_error(ERR_BAD_FILE_MODE);
@@ -183,23 +184,19 @@ void rt_get_record(int32_t n, int64_t record, int32_t passed) {
   }
   int64_t start;
   if (!transfer_start(f, record, passed, &start)) return;
-  if (file_raise(file_read_low(f, start, f->record_buffer, f->record_length))) return;
+  int status = writing ? file_write_low(f, start, f->record_buffer, f->record_length)
+                       : file_read_low(f, start, f->record_buffer, f->record_length);
+  if (file_raise(status)) return;
   to_record_end(f, start);
-  field_refresh(f);
+  if (!writing) field_refresh(f);
+}
+
+void rt_get_record(int32_t n, int64_t record, int32_t passed) {
+  transfer_record(n, record, passed, false);
 }
 
 void rt_put_record(int32_t n, int64_t record, int32_t passed) {
-  if (rt_error_pending()) return;
-  FileRecord *f = transfer_file(n, true);
-  if (f == nullptr) return;
-  if (f->mode != MODE_RANDOM) {
-    rt_error(ERR_BAD_FILE_MODE);
-    return;
-  }
-  int64_t start;
-  if (!transfer_start(f, record, passed, &start)) return;
-  if (file_raise(file_write_low(f, start, f->record_buffer, f->record_length))) return;
-  to_record_end(f, start);
+  transfer_record(n, record, passed, true);
 }
 
 // ---- SEEK, LOC, LOF, EOF ------------------------------------------------------------------------

@@ -14,23 +14,13 @@
 #include "runtime/frame/input/input.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
+#include "tests/support/program/test_program.h"
 
 namespace {
 
-void say(const std::string &line) {
-  printf("%s\n", line.c_str());
-  fflush(stdout);
-}
-
 void statement_end() {
-  if (rt_control.event_pending.load()) {
-    rt_control.event_pending = 0;
-    if (rt_control.stop_all.load()) program_thread_park();
-  }
-  if (pending_error) {
-    say("error " + std::to_string(pending_error.load()));
-    pending_error = 0;
-  }
+  program_park_on_stop();
+  program_report_error();
   bstr_free_temporaries(0, 0);
 }
 

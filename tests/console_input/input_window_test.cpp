@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_window.h"
 #include "tests/support/support.h"
 #include "tests/support/window_text.h"
 
@@ -21,28 +22,16 @@ struct Screen {
   int rows;  // text rows of the window (font 16)
 };
 
-class InputWindow : public ::testing::TestWithParam<Screen> {
+class InputWindow : public ProgramWindowTest, public ::testing::WithParamInterface<Screen> {
  protected:
   void SetUp() override {
-    if (!x_display_available()) GTEST_SKIP() << "no X display: set DISPLAY to run window tests";
+    ProgramWindowTest::SetUp();
+    if (IsSkipped()) return;
+    forbid_error_lines = true;
     ProcessOptions options;
     options.args = {GetParam().scenario};
-    ASSERT_TRUE(child_start(&child, program, options));
-    window = x_find_window_of_pid(child.pid, 10000);
-    ASSERT_NE(window, 0ul) << "no window; stderr: " << child.err;
-    ASSERT_TRUE(x_wait_mapped(window, 10000));
-    char command[96];
-    std::snprintf(command, sizeof command, "xdotool windowmove %lu 0 0", window);
-    ASSERT_EQ(std::system(command), 0);
-  }
-  void TearDown() override {
-    if (child.pid > 0) {
-      child_poll(&child);
-      for (const char *report : {"ThreadSanitizer", "AddressSanitizer", "runtime error:"})
-        EXPECT_EQ(child.err.find(report), std::string::npos) << child.err;
-      EXPECT_EQ(child.out.find("error "), std::string::npos) << child.out;
-    }
-    child_kill(&child);
+    ASSERT_NO_FATAL_FAILURE(start_program_window(&child, program, options, &window));
+    ASSERT_NO_FATAL_FAILURE(move_window_to_origin(window));
   }
   // The window's text rows once accept() holds for them (or the last reading).
   std::vector<std::string> screen_until(
@@ -59,18 +48,9 @@ class InputWindow : public ::testing::TestWithParam<Screen> {
     }
     return rows;
   }
-  static std::string dump(const std::vector<std::string> &rows) {
-    std::string out;
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (!rows[i].empty()) out += std::to_string(i + 1) + "|" + rows[i] + "\n";
-    return out;
-  }
   void ask(const std::string &name) {
     ASSERT_TRUE(child_wait_stdout(&child, "ask " + name + "\n", 10000)) << child.out << child.err;
   }
-
-  Child child;
-  unsigned long window = 0;
 };
 
 TEST_P(InputWindow, TypedLinesAreCheckedEchoedAndStored) {
@@ -114,9 +94,9 @@ TEST_P(InputWindow, TypedLinesAreCheckedEchoedAndStored) {
     return r.size() >= expected.size() &&
            std::vector<std::string>(r.begin(), r.begin() + long(expected.size())) == expected;
   });
-  ASSERT_GE(rows.size(), expected.size()) << dump(rows);
+  ASSERT_GE(rows.size(), expected.size()) << window_rows_dump(rows);
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + long(expected.size())), expected)
-      << dump(rows);
+      << window_rows_dump(rows);
   for (size_t i = expected.size(); i < rows.size(); ++i) EXPECT_EQ(rows[i], "") << i + 1;
 }
 

@@ -25,35 +25,19 @@
 #include "runtime/frame/frame.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
-#include "tests/support/program_output.h"
+#include "tests/support/program/test_program.h"
 
 namespace {
 
 std::string mode, folder;
 
-// What the generated code does after every statement, reduced to shutdown.
-void statement_end() {
-  if (rt_control.event_pending.load()) {
-    rt_control.event_pending = 0;
-    if (rt_control.stop_all.load()) program_thread_park();
-  }
-}
+void statement_end() { program_park_on_stop(); }
 
-void pause_ms(int ms) {
-  for (int waited = 0; waited < ms; waited += 5) {
-    platform_sleep_ms(5);
-    statement_end();
-  }
-}
+void pause_ms(int ms) { program_pause_ms(ms, statement_end); }
 
-void wait_for_file(const std::string &name) {
-  struct stat st;
-  while (stat((folder + "/" + name).c_str(), &st) != 0) pause_ms(5);
-}
+void wait_for_file(const std::string &name) { program_wait_for_file(folder, name, statement_end); }
 
-void wait_for_window() {
-  while (!rt_control.window_created.load()) pause_ms(5);
-}
+void wait_for_window() { program_wait_for_window(statement_end); }
 
 // Writes the newest composed frame and reports its size. The composer is kept out while
 // the frame is read: with automatic frames on, the program switches to manual frames for

@@ -45,34 +45,18 @@ long mismatches(const Frame &frame, const std::vector<uint8_t> &rgb, int w, int 
   return bad;
 }
 
-class DisplayWindow : public ::testing::Test {
+class DisplayWindow : public ProgramWindowTest {
  protected:
   void SetUp() override {
-    if (!x_display_available()) GTEST_SKIP() << "no X display: set DISPLAY to run window tests";
-    char pattern[] = "/tmp/display_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override {
-    // A sanitizer report from the program fails the test even when the pictures matched.
-    if (child.pid > 0) {
-      child_poll(&child);
-      for (const char *report : {"ThreadSanitizer", "AddressSanitizer", "runtime error:"})
-        EXPECT_EQ(child.err.find(report), std::string::npos) << child.err;
-    }
-    child_kill(&child);
-    if (!folder.empty()) std::system(("rm -rf " + folder).c_str());
+    ProgramWindowTest::SetUp();
+    if (!IsSkipped()) make_work_folder("display_test");
   }
 
   void start(const std::string &mode) {
     ProcessOptions options;
     options.args = {mode, folder};
     ASSERT_NO_FATAL_FAILURE(start_program_window(&child, program, options, &window));
-    // Without a window manager the window sits at (-1, -1), one pixel off the screen, and
-    // X refuses to read a window that is not wholly on it: move it as a manager would.
-    char command[96];
-    std::snprintf(command, sizeof command, "xdotool windowmove %lu 0 0", window);
-    ASSERT_EQ(std::system(command), 0);
+    ASSERT_NO_FATAL_FAILURE(move_window_to_origin(window));
   }
   void go(int n) { std::ofstream(folder + "/go" + std::to_string(n)) << "go\n"; }
   // Waits for the program's next "frame W H" report and reads that frame.
@@ -132,10 +116,6 @@ class DisplayWindow : public ::testing::Test {
     EXPECT_TRUE(wait_size(w, h));
     EXPECT_EQ(capture_until_equal(*frame), 0);
   }
-
-  Child child;
-  unsigned long window = 0;
-  std::string folder;
 };
 
 TEST_F(DisplayWindow, CreatedAt1024x552AndSizedToTheFirstFrame) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_window.h"
 #include "tests/support/support.h"
 
 namespace {
@@ -59,17 +60,11 @@ std::string check(const Capture &c) {
   return bad;
 }
 
-TEST(DrawingWindow, Screen12ShowsLinesCirclesAndPaintedShapes) {
-  if (!x_display_available()) GTEST_SKIP() << "no X display: set DISPLAY to run window tests";
-  Child child;
-  ProcessOptions options;
-  ASSERT_TRUE(child_start(&child, program, options));
-  unsigned long window = x_find_window_of_pid(child.pid, 10000);
-  ASSERT_NE(window, 0ul) << child.err;
-  ASSERT_TRUE(x_wait_mapped(window, 10000));
-  char command[96];
-  std::snprintf(command, sizeof command, "xdotool windowmove %lu 0 0", window);
-  ASSERT_EQ(std::system(command), 0);
+using DrawingWindow = ProgramWindowTest;
+
+TEST_F(DrawingWindow, Screen12ShowsLinesCirclesAndPaintedShapes) {
+  ASSERT_NO_FATAL_FAILURE(start_program_window(&child, program, ProcessOptions{}, &window));
+  ASSERT_NO_FATAL_FAILURE(move_window_to_origin(window));
   ASSERT_TRUE(child_wait_stdout(&child, "drawn 0\n", 10000)) << child.out << child.err;
   std::string last = "no capture";
   for (int waited = 0; waited < 5000 && !last.empty(); waited += 100) {
@@ -79,10 +74,6 @@ TEST(DrawingWindow, Screen12ShowsLinesCirclesAndPaintedShapes) {
     if (!last.empty()) usleep(100000);
   }
   EXPECT_EQ(last, "");
-  child_poll(&child);
-  for (const char *report : {"ThreadSanitizer", "AddressSanitizer", "runtime error:"})
-    EXPECT_EQ(child.err.find(report), std::string::npos) << child.err;
-  child_kill(&child);
 }
 
 }  // namespace

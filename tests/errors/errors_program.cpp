@@ -20,6 +20,7 @@
 #include "runtime/errors/errors.h"
 #include "runtime/frame/frame.h"
 #include "runtime/platform/platform.h"
+#include "tests/support/program/test_program.h"
 
 namespace {
 
@@ -33,11 +34,6 @@ int32_t divide(int32_t a, int32_t b) {
   int32_t quotient;
   __asm__ volatile("cltd\n\tidivl %2" : "=a"(quotient) : "a"(a), "r"(b) : "edx", "cc");
   return quotient;
-}
-
-void say(const char *text) {
-  std::printf("%s\n", text);
-  std::fflush(stdout);
 }
 
 // The program's normal end without END's key prompt.

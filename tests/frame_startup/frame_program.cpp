@@ -25,7 +25,7 @@
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
 #include "runtime/values/values.h"
-#include "tests/support/program_output.h"
+#include "tests/support/program/test_program.h"
 
 namespace {
 
@@ -33,28 +33,11 @@ std::string mode = "command";
 
 // What the generated code does after every statement, reduced to shutdown: the program
 // thread parks as soon as the main loop has begun to stop.
-void statement_end() {
-  if (rt_control.event_pending.load()) {
-    rt_control.event_pending = 0;
-    if (rt_control.stop_all.load()) {
-      say("parking");
-      program_thread_park();
-    }
-  }
-}
+void statement_end() { program_park_on_stop("parking"); }
 
 void wait_for_window() {
-  while (!rt_control.window_created.load()) {
-    platform_sleep_ms(5);
-    statement_end();
-  }
+  program_wait_for_window(statement_end);
   say("ready");
-}
-
-// Ends the program the way END does after its key wait.
-[[noreturn]] void finish() {
-  rt_control.exit_now = 1;
-  program_thread_park();
 }
 
 void observe_hook(int kind, int a, int b) {
@@ -81,7 +64,7 @@ void main_module() {
     int64_t since = clock_ms() - rt_control.clock_start_ms.load();
     say("offset " + std::to_string(since % 1000));
     wait_for_window();
-    finish();
+    program_finish();
   }
   if (mode == "mainloop") {
     wait_for_window();
@@ -123,7 +106,7 @@ void main_module() {
     c.retrace_latch = 0;
     platform_sleep_ms(100);
     say("retrace " + std::to_string(c.retrace_latch.load()));
-    finish();
+    program_finish();
   }
   if (mode == "poll") {
     rt_exit_query();  // from now on the close button only raises the request
@@ -133,7 +116,7 @@ void main_module() {
       int32_t request = rt_exit_query();
       if (request != 0) {
         say("exit_request " + std::to_string(request));
-        if (++seen == 2) finish();
+        if (++seen == 2) program_finish();
       }
       platform_sleep_ms(5);
       statement_end();
@@ -169,7 +152,7 @@ void main_module() {
   char cwd[4096];
   say(std::string("cwd[") + (getcwd(cwd, sizeof cwd) ? cwd : "?") + "]");
   wait_for_window();
-  finish();
+  program_finish();
 }
 
 }  // namespace

@@ -10,13 +10,6 @@
 
 namespace {
 
-bool xdotool(const std::vector<std::string> &args) {
-  ProcessOptions options;
-  options.args = args;
-  options.timeout_ms = 10000;
-  return run_process("/usr/bin/xdotool", options).exit_code == 0;
-}
-
 class HostKeys : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -21,13 +21,6 @@ struct OtherWindow {
   ~OtherWindow() { x_destroy_window(window); }
 };
 
-bool xdotool(const std::vector<std::string> &args) {
-  ProcessOptions options;
-  options.args = args;
-  options.timeout_ms = 10000;
-  return run_process("/usr/bin/xdotool", options).exit_code == 0;
-}
-
 class Desktop : public ::testing::Test {
  protected:
   void SetUp() override {

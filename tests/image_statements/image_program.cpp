@@ -14,38 +14,20 @@
 #include "runtime/frame/frame.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
+#include "tests/support/program/test_program.h"
 
 namespace {
 
 std::string folder;
 
-void say(const std::string &line) {
-  printf("%s\n", line.c_str());
-  fflush(stdout);
-}
-
 void statement_end() {
-  if (rt_control.event_pending.load()) {
-    rt_control.event_pending = 0;
-    if (rt_control.stop_all.load()) program_thread_park();
-  }
-  if (pending_error) {
-    say("error " + std::to_string(pending_error.load()));
-    pending_error = 0;
-  }
+  program_park_on_stop();
+  program_report_error();
 }
 
-void pause_ms(int ms) {
-  for (int waited = 0; waited < ms; waited += 5) {
-    platform_sleep_ms(5);
-    statement_end();
-  }
-}
+void pause_ms(int ms) { program_pause_ms(ms, statement_end); }
 
-void wait_for_file(const std::string &name) {
-  struct stat st;
-  while (stat((folder + "/" + name).c_str(), &st) != 0) pause_ms(5);
-}
+void wait_for_file(const std::string &name) { program_wait_for_file(folder, name, statement_end); }
 
 void print_at(int row, int column, const char *text) {
   rt_locate(row, column, 0, 0, 0, 3);
@@ -83,7 +65,7 @@ void palette_scenario() {
 std::string scenario;
 
 void main_module() {
-  while (!rt_control.window_created.load()) pause_ms(5);
+  program_wait_for_window(statement_end);
   if (scenario == "width")
     width_scenario();
   else if (scenario == "palette")

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_window.h"
 #include "tests/support/support.h"
 #include "tests/support/window_text.h"
 
@@ -18,36 +19,18 @@ namespace {
 
 const std::string program = IMAGE_PROGRAM;
 
-class ImageWindow : public ::testing::Test {
+class ImageWindow : public ProgramWindowTest {
  protected:
   void SetUp() override {
-    if (!x_display_available()) GTEST_SKIP() << "no X display: set DISPLAY to run window tests";
-    char pattern[] = "/tmp/image_window_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override {
-    if (child.pid > 0) {
-      child_poll(&child);
-      for (const char *report : {"ThreadSanitizer", "AddressSanitizer", "runtime error:"})
-        EXPECT_EQ(child.err.find(report), std::string::npos) << child.err;
-      EXPECT_EQ(child.out.find("error "), std::string::npos) << child.out;
-    }
-    child_kill(&child);
-    if (!folder.empty()) std::system(("rm -rf " + folder).c_str());
+    ProgramWindowTest::SetUp();
+    forbid_error_lines = true;
+    if (!IsSkipped()) make_work_folder("image_window");
   }
   void start(const std::string &scenario) {
     ProcessOptions options;
     options.args = {scenario, folder};
-    ASSERT_TRUE(child_start(&child, program, options));
-    window = x_find_window_of_pid(child.pid, 10000);
-    ASSERT_NE(window, 0ul) << "no window; stderr: " << child.err;
-    ASSERT_TRUE(x_wait_mapped(window, 10000));
-    // Without a window manager the window sits one pixel off the screen; X reads only
-    // windows wholly on it.
-    char command[96];
-    std::snprintf(command, sizeof command, "xdotool windowmove %lu 0 0", window);
-    ASSERT_EQ(std::system(command), 0);
+    ASSERT_NO_FATAL_FAILURE(start_program_window(&child, program, options, &window));
+    ASSERT_NO_FATAL_FAILURE(move_window_to_origin(window));
   }
   void go(int n) { std::ofstream(folder + "/go" + std::to_string(n)) << "go\n"; }
   // Captures the window until accept() holds (the display runs on its own pace); the last
@@ -59,16 +42,6 @@ class ImageWindow : public ::testing::Test {
     }
     return false;
   }
-  std::string rows_dump(const std::vector<std::string> &rows) {
-    std::string out;
-    for (size_t i = 0; i < rows.size(); ++i)
-      if (!rows[i].empty()) out += std::to_string(i + 1) + "|" + rows[i] + "\n";
-    return out;
-  }
-
-  Child child;
-  unsigned long window = 0;
-  std::string folder;
   std::vector<uint8_t> rgb;
   int width = 0, height = 0;
 };
@@ -83,7 +56,7 @@ TEST_F(ImageWindow, WidthRebuildsTheTextScreenAndTheWindowFollows) {
            rows[49] == "row fifty";
   })) << width
       << "x" << height << "\n"
-      << rows_dump(rows);
+      << window_rows_dump(rows);
 
   go(1);
   ASSERT_TRUE(child_wait_stdout(&child, "step 40x25\n", 10000)) << child.out;
@@ -93,7 +66,7 @@ TEST_F(ImageWindow, WidthRebuildsTheTextScreenAndTheWindowFollows) {
            rows[24] == "row 25";
   })) << width
       << "x" << height << "\n"
-      << rows_dump(rows);
+      << window_rows_dump(rows);
 
   go(2);
   ASSERT_TRUE(child_wait_stdout(&child, "step 80x43\n", 10000)) << child.out;
@@ -102,7 +75,7 @@ TEST_F(ImageWindow, WidthRebuildsTheTextScreenAndTheWindowFollows) {
     return width == 640 && height == 602 && rows.size() == 43 && rows[42] == "row 43";
   })) << width
       << "x" << height << "\n"
-      << rows_dump(rows);
+      << window_rows_dump(rows);
   int w = 0, h = 0;
   ASSERT_TRUE(x_window_size(window, &w, &h));
   EXPECT_EQ(w, 640);

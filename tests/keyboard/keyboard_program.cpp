@@ -8,7 +8,7 @@
 #include "runtime/errors/errors.h"
 #include "runtime/frame/frame.h"
 #include "runtime/platform/platform.h"
-#include "tests/support/program_output.h"
+#include "tests/support/program/test_program.h"
 
 namespace {
 

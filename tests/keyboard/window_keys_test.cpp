@@ -15,28 +15,16 @@ namespace {
 
 const std::string program = KEYBOARD_PROGRAM;
 
-// The rest of every output line that starts with prefix, in order.
-std::vector<std::string> lines_with(const std::string &out, const std::string &prefix) {
-  std::vector<std::string> found;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
-  return found;
-}
-
-class WindowKeys : public ::testing::Test {
+class WindowKeys : public ProgramWindowTest {
  protected:
   void SetUp() override {
-    if (!x_display_available()) GTEST_SKIP() << "no X display: set DISPLAY to run window tests";
+    ProgramWindowTest::SetUp();
+    if (IsSkipped()) return;
     ASSERT_NO_FATAL_FAILURE(start_program_window(&child, program, ProcessOptions{}, &window));
     ASSERT_TRUE(child_wait_stdout(&child, "ready\n", 10000)) << child.out;
     ASSERT_TRUE(child_wait_stdout(&child, "caps ", 10000)) << child.out;
     caps_was_on = child.out.find("caps on\n") != std::string::npos;
   }
-  void TearDown() override { child_kill(&child); }
-
-  Child child;
-  unsigned long window = 0;
   bool caps_was_on = false;  // the display keeps its lock state between clients
 };
 
@@ -54,12 +42,12 @@ TEST_F(WindowKeys, TypedKeysArriveAsTheRuntimesCodes) {
 
   const std::string typed = child.out.substr(start);
   if (caps_was_on) x_send_keys(window, {"Caps_Lock"});  // back as it was
-  const std::vector<std::string> inkey = lines_with(typed, "inkey ");
+  const std::vector<std::string> inkey = output_lines_with(typed, "inkey ");
   EXPECT_EQ(inkey, (std::vector<std::string>{"97", "65", "1", "8", "13", "0,72", "0,80", "0,75",
                                              "0,77", "0,59", "122"}));
 
   std::vector<int> presses, releases;
-  for (const std::string &hit : lines_with(typed, "hit ")) {
+  for (const std::string &hit : output_lines_with(typed, "hit ")) {
     const int k = std::stoi(hit);
     (k > 0 ? presses : releases).push_back(k > 0 ? k : -k);
   }
@@ -109,12 +97,12 @@ TEST_F(WindowKeys, HoldingAKeyRepeatsItsPressAndReleasesItOnce) {
   usleep(100000);
   child_poll(&child);
   const std::string held = child.out.substr(start);
-  const std::vector<std::string> hits = lines_with(held, "hit ");
+  const std::vector<std::string> hits = output_lines_with(held, "hit ");
   const long presses = std::count(hits.begin(), hits.end(), "120");
   const long releases = std::count(hits.begin(), hits.end(), "-120");
   EXPECT_GE(presses, 3) << held;
   EXPECT_EQ(releases, 1) << held;
-  const std::vector<std::string> keys = lines_with(held, "inkey ");
+  const std::vector<std::string> keys = output_lines_with(held, "inkey ");
   EXPECT_EQ(std::count(keys.begin(), keys.end(), "120"), presses);
 }
 

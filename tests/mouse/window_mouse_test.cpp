@@ -10,46 +10,27 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_window.h"
 #include "tests/support/support.h"
 
 namespace {
 
 const std::string program = MOUSE_PROGRAM;
 
-std::vector<std::string> lines_with(const std::string &out, const std::string &prefix) {
-  std::vector<std::string> found;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
-  return found;
-}
-
-class WindowMouse : public ::testing::Test {
+class WindowMouse : public ProgramWindowTest {
  protected:
-  void TearDown() override { child_kill(&child); }
-
   // Starts the program, waits for its first frame and places the window at the screen's
   // origin (without a window manager it starts one pixel off screen), so every window
   // pixel can be pointed at.
   void start(const std::string &mode) {
-    if (!x_display_available()) GTEST_SKIP() << "no X display: set DISPLAY to run window tests";
     ProcessOptions options;
     options.args = {mode};
-    ASSERT_TRUE(child_start(&child, program, options));
-    window = x_find_window_of_pid(child.pid, 10000);
-    ASSERT_NE(window, 0ul) << "no window; stderr: " << child.err;
-    ASSERT_TRUE(x_wait_mapped(window, 10000));
+    ASSERT_NO_FATAL_FAILURE(start_program_window(&child, program, options, &window));
     ASSERT_TRUE(child_wait_stdout(&child, "ready ", 10000)) << child.out << child.err;
-    ASSERT_TRUE(xdotool({"windowmove", "--sync", id(), "0", "0"}));
+    ASSERT_NO_FATAL_FAILURE(move_window_to_origin(window));
   }
   std::string id() const { return std::to_string(window); }
 
-  static bool xdotool(const std::vector<std::string> &args) {
-    ProcessOptions options;
-    options.args = args;
-    options.timeout_ms = 20000;
-    return run_process("/usr/bin/xdotool", options).exit_code == 0;
-  }
   bool move(int x, int y) {
     return xdotool({"mousemove", "--window", id(), std::to_string(x), std::to_string(y)});
   }
@@ -72,11 +53,9 @@ class WindowMouse : public ::testing::Test {
     EXPECT_TRUE(child_wait_stdout(&child, prefix + last + "\n", 10000)) << child.out.substr(mark);
     usleep(200000);  // anything printed after the last expected line shows up too
     child_poll(&child);
-    return lines_with(child.out.substr(mark), prefix);
+    return output_lines_with(child.out.substr(mark), prefix);
   }
 
-  Child child;
-  unsigned long window = 0;
   size_t mark = 0;
 };
 

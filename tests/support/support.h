@@ -71,6 +71,9 @@ bool x_send_delete_window(unsigned long window);
 // Focuses the window (without a window manager focus follows the pointer, so the pointer
 // is moved into it as well) and types the keys with xdotool ("Pause", "ctrl+Pause", "a").
 bool x_send_keys(unsigned long window, const std::vector<std::string> &keys, int delay_ms = 30);
+// Runs xdotool with args (for example {"mousemove", "10", "20"}); true when it succeeded
+// within timeout_ms.
+bool xdotool(const std::vector<std::string> &args, int timeout_ms = 20000);
 // A plain top-level window of the test process (another client's window, to move the
 // focus to), mapped; 0 when it cannot be made. x_destroy_window removes it.
 unsigned long x_create_window(int x, int y, int width, int height);

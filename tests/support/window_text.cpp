@@ -56,3 +56,10 @@ std::vector<std::string> window_text_rows(const std::vector<uint8_t> &rgb, int w
   }
   return out;
 }
+
+std::string window_rows_dump(const std::vector<std::string> &rows) {
+  std::string out;
+  for (size_t i = 0; i < rows.size(); ++i)
+    if (!rows[i].empty()) out += std::to_string(i + 1) + "|" + rows[i] + "\n";
+  return out;
+}

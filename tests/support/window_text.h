@@ -10,5 +10,7 @@
 // A pixel is lit when any component is above 20h.
 std::vector<std::string> window_text_rows(const std::vector<uint8_t> &rgb, int width, int height,
                                           int font, int columns, int rows);
+// The non-empty rows as "N|text" lines (N counted from 1), for failure messages.
+std::string window_rows_dump(const std::vector<std::string> &rows);
 // The picture's pixel at (x, y) as 0xRRGGBB.
 uint32_t window_pixel(const std::vector<uint8_t> &rgb, int width, int x, int y);

@@ -259,3 +259,10 @@ bool x_send_fake_configure(unsigned long window, int width, int height) {
   XSync(display, False);
   return sent != 0;
 }
+
+bool xdotool(const std::vector<std::string> &args, int timeout_ms) {
+  ProcessOptions options;
+  options.args = args;
+  options.timeout_ms = timeout_ms;
+  return run_process("/usr/bin/xdotool", options).exit_code == 0;
+}
