@@ -8,20 +8,16 @@
 #include "runtime/frame/frame.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
+#include "tests/support/program/test_program.h"
 
 namespace {
 
 std::string png_path;
 
-void statement_end() {
-  if (rt_control.event_pending.load()) rt_event_check(0);
-}
+void statement_end() { program_event_check(); }
 
 void main_module() {
-  while (!rt_control.window_created.load()) {
-    platform_sleep_ms(5);
-    statement_end();
-  }
+  program_wait_for_window(statement_end);
   rt_screen(12, 0, 0, 0, 0, 1);
   rt_line(20, 20, 300, 200, 14, 0, 0, 1 | 8);            // LINE (20,20)-(300,200),14
   rt_line(20, 200, 300, 20, 10, 0, 0xF0F0, 1 | 8 | 16);  // styled

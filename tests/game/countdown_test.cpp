@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/fake_clock.h"
 #include "tests/game/game_expect.h"
 
 namespace {
 
-const char *const FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
 constexpr double LIMIT_S = 600;
 // How far the frame on screen may lag the moment a capture starts (the pass that drew it, the
 // presentation, the key's way into the game), in real seconds; generous for sanitizer builds.
@@ -60,29 +60,13 @@ bool just_below_whole_minute(double left) {
   return above > 0 && above < 0.5;
 }
 
-class GameCountdown : public ::testing::Test {
+class GameCountdown : public FakeClockGameTest {
  protected:
-  void SetUp() override {
-    if (!x_display_available()) GTEST_SKIP() << "no X display: set DISPLAY to run window tests";
-    if (access(FAKETIME_LIBRARY, R_OK) != 0)
-      GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
-  }
-  void TearDown() override {
-    child_poll(&run.child);
-    EXPECT_EQ(run.child.err.find("Sanitizer"), std::string::npos) << run.child.err;
-    EXPECT_EQ(run.child.err.find("runtime error:"), std::string::npos) << run.child.err;
-  }
-
   // Starts the game with its clock running at `rate` times the real speed and leaves the
   // intro; the countdown starts with that key press.
   void start(const std::string &rate) {
     speed = std::atof(rate.c_str());
-    ASSERT_TRUE(run.start({std::string("LD_PRELOAD=") + FAKETIME_LIBRARY, "FAKETIME=+0 x" + rate,
-                           "FAKETIME_NO_CACHE=1",
-                           // A sanitizer runtime has to come first; the preloaded clock is
-                           // harmless to it.
-                           "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"}))
-        << run.child.err;
+    ASSERT_TRUE(run.start(fake_clock_environment({"FAKETIME=+0 x" + rate}))) << run.child.err;
     ScreenCapture s;
     ASSERT_TRUE(
         run.wait_for([](const ScreenCapture &c) { return is_page(c, INTRO_LINES); }, 30000, &s))
@@ -118,7 +102,6 @@ class GameCountdown : public ::testing::Test {
     EXPECT_LE(c.left(), earliest_left) << "clock \"" << c.text << "\"";
   }
 
-  GameRun run;
   double speed = 1;
   int64_t key_sent_from_us = 0, key_sent_to_us = 0;
   std::vector<std::string> near_whole_minute;  // clock texts seen just below a whole minute

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/fake_clock.h"
 #include "tests/game/game_expect.h"
 
 namespace {
@@ -115,8 +116,7 @@ TEST_F(Desktop, AWindowSizedWhileOffScreenComesBackToTheFramesSize) {
 // drawing, and the close button still ends the game.
 TEST(DesktopClock, TheWindowKeepsGoingWhenTheWallClockSteps) {
   if (!x_display_available()) GTEST_SKIP() << "no X display: set DISPLAY to run window tests";
-  const char *library = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
-  if (access(library, R_OK) != 0) GTEST_SKIP() << "libfaketime is not installed";
+  if (access(FAKETIME_LIBRARY, R_OK) != 0) GTEST_SKIP() << "libfaketime is not installed";
   char offset_file[] = "/tmp/hallway-clock-XXXXXX";
   const int fd = mkstemp(offset_file);
   ASSERT_GE(fd, 0);
@@ -128,12 +128,8 @@ TEST(DesktopClock, TheWindowKeepsGoingWhenTheWallClockSteps) {
   };
   set_offset("+0");
   GameRun run;
-  ASSERT_TRUE(run.start({std::string("LD_PRELOAD=") + library,
-                         std::string("FAKETIME_TIMESTAMP_FILE=") + offset_file,
-                         "FAKETIME_NO_CACHE=1", "FAKETIME_DONT_FAKE_MONOTONIC=1",
-                         // A sanitizer runtime has to come first; the preloaded clock is
-                         // harmless to it.
-                         "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"}))
+  ASSERT_TRUE(run.start(fake_clock_environment(
+      {std::string("FAKETIME_TIMESTAMP_FILE=") + offset_file, "FAKETIME_DONT_FAKE_MONOTONIC=1"})))
       << run.child.err;
   ScreenCapture s;
   ASSERT_TRUE(

@@ -7,34 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/game/fake_clock.h"
 #include "tests/game/game_expect.h"
 
 namespace {
 
-const char *const FAKETIME_LIBRARY = "/usr/lib/x86_64-linux-gnu/faketime/libfaketimeMT.so.1";
 constexpr int SPEED = 20;
 
-class GameTimeout : public ::testing::Test {
+class GameTimeout : public FakeClockGameTest {
  protected:
-  void SetUp() override {
-    if (!x_display_available()) GTEST_SKIP() << "no X display: set DISPLAY to run window tests";
-    if (access(FAKETIME_LIBRARY, R_OK) != 0)
-      GTEST_SKIP() << "libfaketime is not installed (Debian package faketime)";
-  }
-  void TearDown() override {
-    child_poll(&run.child);
-    EXPECT_EQ(run.child.err.find("Sanitizer"), std::string::npos) << run.child.err;
-    EXPECT_EQ(run.child.err.find("runtime error:"), std::string::npos) << run.child.err;
-  }
   // Starts the game with the fake clock starting at `start` ("+0" = now) at 20 times the
   // real speed, and leaves the intro.
   void start(const std::string &start) {
     ASSERT_TRUE(
-        run.start({std::string("LD_PRELOAD=") + FAKETIME_LIBRARY,
-                   "FAKETIME=" + start + " x" + std::to_string(SPEED), "FAKETIME_NO_CACHE=1",
-                   // A sanitizer runtime has to come first; the preloaded clock is
-                   // harmless to it.
-                   "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"}))
+        run.start(fake_clock_environment({"FAKETIME=" + start + " x" + std::to_string(SPEED)})))
         << run.child.err;
     ScreenCapture s;
     ASSERT_TRUE(
@@ -64,7 +50,6 @@ class GameTimeout : public ::testing::Test {
     EXPECT_EQ(run.wait_exit(10000), 0);
   }
 
-  GameRun run;
   double left_at_start = 0;
 };
 

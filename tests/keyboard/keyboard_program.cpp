@@ -12,15 +12,10 @@
 
 namespace {
 
-void statement_end() {
-  if (rt_control.event_pending.load()) rt_event_check(0);
-}
+void statement_end() { program_event_check(); }
 
 void main_module() {
-  while (!rt_control.window_created.load()) {
-    platform_sleep_ms(5);
-    statement_end();
-  }
+  program_wait_for_window(statement_end);
   say("ready");
   say(std::string("caps ") + (key_is_down(KEY_CAPS_LOCK) ? "on" : "off"));
   for (;;) {

@@ -22,6 +22,10 @@ void program_park_on_stop(const char *announce) {
   program_thread_park();
 }
 
+void program_event_check() {
+  if (rt_control.event_pending.load()) rt_event_check(0);
+}
+
 void program_report_error() {
   if (!pending_error) return;
   say("error " + std::to_string(pending_error.load()));

@@ -12,6 +12,10 @@ void say(const std::string &line);
 // is said just before parking.
 void program_park_on_stop(const char *announce = nullptr);
 
+// What translated code does after a statement: the event check when an event is pending
+// (ON TIMER, ON KEY, shutdown and the rest).
+void program_event_check();
+
 // Reports a pending error as "error N" and clears it.
 void program_report_error();
 
