@@ -32,10 +32,10 @@ std::vector<KeyCode> operator+(std::vector<KeyCode> a, const std::vector<KeyCode
   return a;
 }
 
-class InputEditor : public ::testing::Test {
+class InputEditor : public RuntimeTest {
  protected:
   void SetUp() override {
-    runtime_state_reset();
+    RuntimeTest::SetUp();
     keyboard_reset();
     keyboard_startup();
     rt_control.stop_all = 0;

@@ -16,9 +16,8 @@ int remove_entry(const char *p, const struct stat *, int, FTW *) { return ::remo
 
 }  // namespace
 
-void FilesTest::SetUpTestSuite() { strings_startup(); }
-
 void FilesTest::SetUp() {
+  RuntimeTest::SetUp();
   char pattern[] = "/tmp/files_test_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   dir = pattern;

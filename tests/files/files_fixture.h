@@ -10,10 +10,10 @@
 #include "runtime/files/files.h"
 #include "runtime/frame/frame.h"
 #include "runtime/values/values.h"
+#include "tests/support/runtime_fixture.h"
 
-class FilesTest : public ::testing::Test {
+class FilesTest : public RuntimeTest {
  protected:
-  static void SetUpTestSuite();
   void SetUp() override;
   void TearDown() override;
 

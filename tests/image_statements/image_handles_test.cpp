@@ -11,9 +11,8 @@
 
 namespace {
 
-class ImageHandles : public ::testing::Test {
+class ImageHandles : public RuntimeTest {
  protected:
-  void SetUp() override { runtime_state_reset(); }
   void TearDown() override {
     pending_error = 0;
     image_lock_free = nullptr;

@@ -13,10 +13,10 @@
 
 namespace {
 
-class PaletteTest : public ::testing::Test {
+class PaletteTest : public RuntimeTest {
  protected:
   void SetUp() override {
-    runtime_state_reset();
+    RuntimeTest::SetUp();
     vga_ports_reset();
   }
   void TearDown() override { pending_error = 0; }

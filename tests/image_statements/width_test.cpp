@@ -11,10 +11,10 @@ namespace {
 
 constexpr int32_t COLS = 1, ROWS = 2;
 
-class WidthTest : public ::testing::Test {
+class WidthTest : public RuntimeTest {
  protected:
   void SetUp() override {
-    runtime_state_reset();
+    RuntimeTest::SetUp();
     printer_width = 80;
   }
   void TearDown() override {

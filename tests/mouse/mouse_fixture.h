@@ -12,10 +12,10 @@
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/screen_text.h"
 
-class MouseTest : public ::testing::Test {
+class MouseTest : public RuntimeTest {
  protected:
   void SetUp() override {
-    runtime_state_reset();
+    RuntimeTest::SetUp();
     mouse_reset();
     devices_reset();
     mouse_mapping_store(unscaled(640, 400));

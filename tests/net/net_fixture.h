@@ -16,6 +16,7 @@
 #include "runtime/errors/errors.h"
 #include "runtime/net/net.h"
 #include "runtime/values/values.h"
+#include "tests/support/runtime_fixture.h"
 
 // A blocking loopback listener of the test's own on a free port.
 struct PeerListener {
@@ -103,15 +104,10 @@ inline uint16_t closed_port() {
   return port;  // the listener closes here
 }
 
-class NetTest : public ::testing::Test {
+class NetTest : public RuntimeTest {
  protected:
-  static void SetUpTestSuite() {
-    static bool started = false;
-    if (!started) strings_startup();
-    started = true;
-  }
   void SetUp() override {
-    pending_error.store(0);
+    RuntimeTest::SetUp();
     mark = bstr_temp_mark();
   }
   void TearDown() override {
