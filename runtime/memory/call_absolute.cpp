@@ -61,7 +61,8 @@ void mouse_status(X86Cpu &cpu) {
   int32_t cx = int32_t(x), dx = int32_t(y);
   const Image *page = display_image;
   if (page && page->is_text) {
-    // Text pages count eight units per cell, the cell's left or top edge.
+    // Text pages: eight units per cell across and down, from the column and row the
+    // mouse functions report.
     cx = clamp(int32_t(std::lrint((double(x) - 0.5) * 8)), page->size_x * 8 - 1);
     dx = clamp(int32_t(std::lrint((double(y) - 0.5) * 8)), page->size_y * 8 - 1);
   } else if (page && (page->mode == 1 || page->mode == 7 || page->mode == 13)) {

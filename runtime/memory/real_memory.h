@@ -36,13 +36,13 @@ inline void real_byte_store(uint32_t address, uint8_t value) {
 // any object of the process.
 struct GuardRecord;
 struct MemBlock {
-  uintptr_t offset;     // first byte
-  int64_t size;         // length in bytes (never negative)
-  uint64_t lock_id;     // copy of lock->guard_id taken when the block was made
-  GuardRecord *lock;    // null: the block was never made
-  int32_t type;         // MEM_TYPE_RAW, MEM_TYPE_IMAGE + bytes per pixel, or a variable's type
-  int32_t element_size; // bytes per element
-  int32_t image;        // image handle of an image block, -1 otherwise
+  uintptr_t offset;      // first byte
+  int64_t size;          // length in bytes (never negative)
+  uint64_t lock_id;      // copy of lock->guard_id taken when the block was made
+  GuardRecord *lock;     // null: the block was never made
+  int32_t type;          // MEM_TYPE_RAW, MEM_TYPE_IMAGE + bytes per pixel, or a variable's type
+  int32_t element_size;  // bytes per element
+  int32_t image;         // image handle of an image block, -1 otherwise
 };
 constexpr int32_t MEM_TYPE_RAW = 16384;
 constexpr int32_t MEM_TYPE_IMAGE = 3200;
@@ -59,7 +59,7 @@ MemBlock rt_mem_new(int64_t size);  // not zeroed; error 5 for a negative size
 // The pixels of an image (passed 1: handle given, else the destination); a page number
 // >= 0 is a screen page, created when needed. Every block over one image shares its guard.
 MemBlock rt_mem_image(int32_t handle, int32_t passed);
-void rt_mem_free(MemBlock *block);           // 309 never made, 307 freed already
+void rt_mem_free(MemBlock *block);             // 309 never made, 307 freed already
 int32_t rt_mem_exists(const MemBlock *block);  // -1 valid, 0 otherwise
 // The address to read or write length bytes at: address itself when the range lies in the
 // valid block; otherwise error 309, 308 or 300 and a zero-filled scratch area of length

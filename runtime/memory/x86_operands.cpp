@@ -150,7 +150,8 @@ bool x86_write(X86Context &c, int32_t segment, uint32_t offset, int32_t size, ui
   if (!within_limit(offset, size)) return limit_stop(c, segment, offset);
   const uint32_t linear = c.cpu.base[segment] + offset;
   if (linear > REAL_MEMORY_SIZE - uint32_t(size)) return limit_stop(c, segment, offset);
-  for (int32_t i = 0; i < size; i++) real_byte_store(linear + uint32_t(i), uint8_t(value >> (8 * i)));
+  for (int32_t i = 0; i < size; i++)
+    real_byte_store(linear + uint32_t(i), uint8_t(value >> (8 * i)));
   return true;
 }
 

@@ -14,24 +14,25 @@ bool unknown(X86Context &c, uint8_t opcode) {
 
 int32_t word_size(const X86Context &c) { return c.operand32 ? 4 : 2; }
 
-// Prefixes in their fixed order, each at most once; returns the opcode after them.
+// Prefixes, each at most once and in any order (assemblers put the segment first, real
+// processors take any order); a second copy of one is read as the opcode. So an
+// instruction never takes more than eight prefix bytes.
 uint8_t prefixes(X86Context &c) {
-  uint8_t byte = x86_fetch8(c);
-  if (byte == 0x66) {
-    c.operand32 = true;
-    byte = x86_fetch8(c);
-  }
   static constexpr uint8_t SEGMENT_PREFIX[6] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65};
-  for (int32_t segment = 0; segment < 6; segment++) {
-    if (byte != SEGMENT_PREFIX[segment]) continue;
-    c.segment = segment;
-    byte = x86_fetch8(c);
+  uint32_t seen = 0;
+  for (;;) {
+    const uint8_t byte = x86_fetch8(c);
+    int32_t bit = -1, segment = -1;
+    if (byte == 0x66) bit = 6;
+    if (byte == 0x67) bit = 7;
+    for (int32_t s = 0; s < 6; s++)
+      if (byte == SEGMENT_PREFIX[s]) bit = segment = s;
+    if (bit < 0 || (seen & (1u << bit))) return byte;
+    seen |= 1u << bit;
+    if (byte == 0x66) c.operand32 = true;
+    if (byte == 0x67) c.address32 = true;
+    if (segment >= 0) c.segment = segment;
   }
-  if (byte == 0x67) {
-    c.address32 = true;
-    byte = x86_fetch8(c);
-  }
-  return byte;
 }
 
 // 88-8B: MOV between a register and a register or memory.
@@ -186,7 +187,8 @@ bool step(X86Context &c) {
     x86_register_set(c.cpu, opcode - 0xB8, size, size == 2 ? x86_fetch16(c) : x86_fetch32(c));
     return true;
   }
-  if (opcode >= 0x50 && opcode <= 0x57) return x86_push(c, size, x86_register(c.cpu, opcode - 0x50, size));
+  if (opcode >= 0x50 && opcode <= 0x57)
+    return x86_push(c, size, x86_register(c.cpu, opcode - 0x50, size));
   if (opcode >= 0x58 && opcode <= 0x5F) {
     if (!x86_pop(c, size, &value)) return false;
     x86_register_set(c.cpu, opcode - 0x58, size, value);
