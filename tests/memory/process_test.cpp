@@ -10,26 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_window.h"
 #include "tests/support/support.h"
 
 namespace {
 
 const std::string PROGRAM = MEMORY_PROGRAM;
 
-class CallAbsoluteProcess : public ::testing::Test {
+// The base kills the program after each test and fails it on a sanitizer report.
+class CallAbsoluteProcess : public ProgramWindowTest {
  protected:
-  void SetUp() override {
-    if (!x_display_available()) GTEST_SKIP() << "no X display: set DISPLAY to run window tests";
-  }
-  void TearDown() override { child_kill(&child); }
-
   void start(const std::vector<std::string> &args) {
     ProcessOptions options;
     options.args = args;
-    ASSERT_TRUE(child_start(&child, PROGRAM, options));
-    window = x_find_window_of_pid(child.pid, 10000);
-    ASSERT_NE(window, 0ul) << "no window; stderr: " << child.err;
-    ASSERT_TRUE(x_wait_mapped(window, 10000));
+    start_program_window(&child, PROGRAM, options, &window);
   }
   static bool xdotool(const std::vector<std::string> &args) {
     ProcessOptions options;
@@ -60,9 +54,6 @@ class CallAbsoluteProcess : public ::testing::Test {
     }
     return 0;
   }
-
-  Child child;
-  unsigned long window = 0;
 };
 
 TEST_F(CallAbsoluteProcess, MouseStatusFollowsTheRealPointerInScreen13) {
