@@ -223,7 +223,7 @@ TEST_F(MemBlockTest, ImageSizesAreSixtyFourBit) {
 }
 
 TEST_F(MemBlockTest, FillRepeatsThePatternFromItsFirstByte) {
-  uint8_t bytes[40];
+  uint8_t bytes[40] = {};
   MemBlock m = rt_mem_at(address_of(bytes), sizeof bytes);
   const uint8_t pattern[32] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16,
                                17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
