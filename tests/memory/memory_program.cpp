@@ -19,26 +19,19 @@
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
 #include "tests/memory/x86_snippets.h"
-#include "tests/support/program_output.h"
+#include "tests/support/program/test_program.h"
 
 namespace {
 
 std::string mode, argument;
 constexpr uint16_t CODE_SEGMENT = 0x3000;
 
-void statement_end() {
-  if (rt_control.event_pending.load()) rt_event_check(0);
-}
+void statement_end() { program_event_check(); }
 
-void pause_ms(int ms) {
-  for (int waited = 0; waited < ms; waited += 5) {
-    platform_sleep_ms(5);
-    statement_end();
-  }
-}
+void pause_ms(int ms) { program_pause_ms(ms, statement_end); }
 
 void wait_until_shown() {
-  while (!rt_control.window_created.load()) pause_ms(5);
+  program_wait_for_window(statement_end);
   display_wait_frame();
   display_wait_frame();
   pause_ms(200);
