@@ -106,6 +106,10 @@ bool page_attach() {
   }
   Image *page = page_image();
   if (!page) {
+    // The program freed the page's record (the picture is ours and stays): what it held
+    // is printed before a fresh record starts at the top.
+    if (page_pending.load() && !page_stale.load()) hand_over_page();
+    page_pending = 0;
     int32_t index = image_make(page_pixels, PRINTER_PAGE_WIDTH, PRINTER_PAGE_HEIGHT, PAGE_MODE);
     if (!index) return false;
     image_set_font(PAGE_FONT, index);

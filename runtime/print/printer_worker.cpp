@@ -36,7 +36,7 @@ void worker_main() {
   for (;;) {
     PrintJob *taken = waiting_jobs.exchange(nullptr);
     if (!taken) {
-      platform_sleep_ms(16);
+      platform_sleep_ms(64);
       continue;
     }
     PrintJob *oldest_first = nullptr;  // the stack holds the newest first

@@ -201,6 +201,16 @@ TEST_F(LprintTest, FormFeedEjectsThePageWithWhatIsOnIt) {
   EXPECT_EQ(sheet_count(), 2u);
 }
 
+TEST_F(LprintTest, APageWhoseRecordTheProgramFreedIsPrintedNotLost) {
+  lprint("written before", 0);
+  images_free_all();  // every image that is not a screen page: the printer page's record too
+  lprint("written after");
+  ASSERT_EQ(sheet_count(), 1u);
+  EXPECT_EQ(sheet_text(0), "written before");
+  main_loop_pass_after(PRINTER_IDLE_MS);
+  EXPECT_EQ(sheet_text(1), "written after");
+}
+
 TEST_F(LprintTest, TabSpcAndZonesCountOnThePrinterPage) {
   print_item("0123456789012345678", 0);  // the screen's cursor is at column 20
   lprint("ab", 0);
