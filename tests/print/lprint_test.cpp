@@ -3,6 +3,7 @@
 // sheet is seen by the page observer; the printer thread sends them to a print server that
 // does not exist, as on a machine without one (the program must not notice).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -234,9 +235,42 @@ TEST_F(LprintTest, ShutdownPrintsThePendingPageAtOnce) {
   rt_control.stop_all = 1;
   printer_flush_page();  // no idle time needed
   EXPECT_EQ(sheet_text(0), "last words");
-  // An LPRINT that reaches the page during shutdown returns instead of waiting.
-  lprint("too late");
-  EXPECT_EQ(sheet_count(), 1u);
+}
+
+// A flush held inside its hand-over (the observer runs while the main loop prints the page).
+std::atomic<int> flush_state{0};  // 1 holding, 2 released, 3 returned
+void holding_observer(int32_t width, int32_t height, const uint32_t *pixels) {
+  observe(width, height, pixels);
+  flush_state = 1;
+  for (int waited = 0; flush_state.load() == 1 && waited < 5000; waited++) usleep(1000);
+  flush_state = 3;
+}
+
+TEST_F(LprintTest, LprintWaitsWhileTheMainLoopPrintsThePageButNotAtShutdown) {
+  printer_set_page_observer(holding_observer);
+  for (bool shutting_down : {false, true}) {
+    SCOPED_TRACE(shutting_down ? "shutdown" : "running");
+    lprint("page");
+    flush_state = 0;
+    rt_control.stop_all = shutting_down ? 1 : 0;
+    fake_ms += PRINTER_IDLE_MS;
+    std::thread main_loop([] { printer_flush_page(); });
+    while (flush_state.load() != 1) usleep(1000);
+    std::thread release([] {
+      usleep(300000);
+      int holding = 1;
+      flush_state.compare_exchange_strong(holding, 2);
+    });
+    lprint("next");
+    // Running, LPRINT waited until the page was printed; at shutdown it gave up at once.
+    EXPECT_EQ(flush_state.load(), shutting_down ? 1 : 3);
+    release.join();
+    main_loop.join();
+  }
+  rt_control.stop_all = 0;
+  ASSERT_EQ(sheet_count(), 2u);
+  EXPECT_EQ(sheet_text(0), "page");
+  EXPECT_EQ(sheet_text(1), "next\npage") << "the LPRINT written after the first sheet";
 }
 
 TEST_F(LprintTest, PrintingAnImageSendsItAsItShows) {
