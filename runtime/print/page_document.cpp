@@ -119,6 +119,19 @@ struct Deflater {
       }
     }
   }
+  // The same as piece() for the byte first followed by count zeros (a row that repeats
+  // the one above, after the up filter), without looking at each byte.
+  void repeated_row(uint8_t first, int32_t count) {
+    adler_a = (adler_a + first) % 65521;
+    adler_b = (adler_b + adler_a) % 65521;
+    adler_b = static_cast<uint32_t>((adler_b + static_cast<uint64_t>(count) * adler_a) % 65521);
+    symbol(first);
+    if (count <= 0) return;
+    symbol(0);
+    int32_t rest = count - 1;
+    for (; rest >= 3; rest -= rest < 258 ? rest : 258) match(rest < 258 ? rest : 258, 1);
+    for (; rest > 0; rest--) symbol(0);
+  }
   void finish() {
     symbol(256);
     writer.flush();
@@ -146,14 +159,13 @@ std::vector<int32_t> sample_table(int32_t source, int32_t n) {
 std::vector<uint8_t> compressed_picture(const uint32_t *pixels, int32_t width, int32_t height,
                                         int32_t out_x, int32_t out_y) {
   std::vector<int32_t> columns = sample_table(width, out_x), rows = sample_table(height, out_y);
-  std::vector<uint8_t> out, row(static_cast<size_t>(out_x) * 3 + 1), zeros(row.size(), 0);
-  zeros[0] = 2;
+  std::vector<uint8_t> out, row(static_cast<size_t>(out_x) * 3 + 1);
   Deflater deflater(out);
   int32_t previous = -1;
   for (int32_t y = 0; y < out_y; y++) {
     int32_t source_row = rows[static_cast<size_t>(y)];
     if (source_row == previous) {
-      deflater.piece(zeros.data(), static_cast<int32_t>(zeros.size()));
+      deflater.repeated_row(2, out_x * 3);
       continue;
     }
     previous = source_row;

@@ -132,16 +132,33 @@ TEST_F(PageDocumentTest, APictureAtItsOwnSizeComesBackPixelForPixel) {
 }
 
 TEST_F(PageDocumentTest, ASmallPictureIsStretchedOverTheWholeArea) {
-  // 4 x 2 picture onto 100 x 30 pixels: each column covers 25 pixels, each row 15.
   const std::vector<uint32_t> picture = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF,
                                          0x000000, 0xFFFF00, 0x00FFFF, 0xFF00FF};
-  GreyPicture sheet = round_trip(picture, 4, 2, 100, 30);
-  ASSERT_EQ(sheet.grey.size(), 100u * 30 * 3);
-  int wrong = 0;
-  for (int32_t y = 0; y < 30; y++)
-    for (int32_t x = 0; x < 100; x++)
-      wrong += rgb_at(sheet, x, y) != picture[(y / 15) * 4 + x / 25];
-  EXPECT_EQ(wrong, 0);
+  // 4 x 2 onto sheets whose repeated rows end on every kind of run: 100 x 30 (each column
+  // covers 25 pixels, each row 15), rows of 261 and 258 bytes after the first, and one
+  // pixel wide.
+  struct Size {
+    int32_t x, y;
+  };
+  for (Size size : {Size{100, 30}, Size{87, 7}, Size{86, 4}, Size{1, 5}}) {
+    SCOPED_TRACE(std::to_string(size.x) + " x " + std::to_string(size.y));
+    GreyPicture sheet = round_trip(picture, 4, 2, size.x, size.y);
+    ASSERT_EQ(sheet.grey.size(), static_cast<size_t>(size.x) * size.y * 3);
+    int wrong = 0;
+    for (int32_t y = 0; y < size.y; y++) {
+      for (int32_t x = 0; x < size.x; x++) {
+        // The nearest source pixel: source ranges -0.5 to 3.5 and -0.5 to 1.5 spread over
+        // the sheet's first to last pixel.
+        const double start = -0.499999;
+        double step_x = size.x > 1 ? (3 + 0.499999 - start) / (size.x - 1) : 0;
+        double step_y = size.y > 1 ? (1 + 0.499999 - start) / (size.y - 1) : 0;
+        auto sx = static_cast<int32_t>(std::nearbyint(start + step_x * x));
+        auto sy = static_cast<int32_t>(std::nearbyint(start + step_y * y));
+        wrong += rgb_at(sheet, x, y) != picture[static_cast<size_t>(sy * 4 + sx)];
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 }  // namespace
