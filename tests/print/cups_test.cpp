@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/errors/errors.h"
 #include "runtime/frame/frame.h"
 #include "runtime/platform/platform.h"
 #include "runtime/print/print.h"
@@ -133,6 +134,35 @@ TEST_F(CupsTest, AFinePrinterGetsThreeHundredDotsPerInch) {
   options.args = {"-list", sheets[0]};
   ProcessResult images = run_process("/usr/bin/pdfimages", options);
   EXPECT_NE(images.out.find(" 2329  3208 "), std::string::npos) << images.out;
+}
+
+TEST_F(CupsTest, NoSuchPrinterOrARefusedJobPrintsNothingAndRaisesNothing) {
+  rt_screen(12, 0, 0, 0, 0, 1);
+  setenv("PRINTER", "NoSuchQueue", 1);  // the user's default names a queue that is gone
+  rt_print_image(0);
+  ASSERT_TRUE(printer_wait_idle(SHEET_WAIT_MS));
+  unsetenv("PRINTER");
+  ProcessOptions options;
+  options.args = {"BasicPDF"};
+  options.env_set = cups_environment(cups);
+  ASSERT_EQ(run_process("/usr/sbin/cupsreject", options).exit_code, 0);
+  lprint("refused");
+  fake_ms += PRINTER_IDLE_MS;
+  printer_flush_page();
+  ASSERT_TRUE(printer_wait_idle(SHEET_WAIT_MS));
+  ASSERT_EQ(run_process("/usr/sbin/cupsaccept", options).exit_code, 0);
+  EXPECT_FALSE(rt_error_pending());
+  EXPECT_EQ(printer_page_pending(), 0);
+  EXPECT_EQ(cups_pdf_count(cups), first_new);
+  // The queue takes jobs again: the next sheet comes out.
+  lprint("accepted");
+  fake_ms += PRINTER_IDLE_MS;
+  printer_flush_page();
+  std::vector<std::string> sheets = new_sheets(1);
+  ASSERT_EQ(sheets.size(), 1u);
+  GreyPicture sheet;
+  ASSERT_TRUE(pdf_render_grey(sheets[0], 300, &sheet));
+  EXPECT_EQ(joined(page_lines_of_sheet(sheet)), "accepted");
 }
 
 // A print server that takes the connection and then never answers.
