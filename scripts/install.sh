@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils console-data faketime libfaketime imagemagick
   shellcheck clang-format python3
+  # printing: libcups to build; a private CUPS daemon, its PDF printer and poppler for the tests
+  libcups2-dev cups cups-filters poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

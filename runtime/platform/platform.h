@@ -251,3 +251,26 @@ int64_t platform_socket_send(int socket, const void *bytes, int64_t count);
 int64_t platform_socket_pending(int socket);
 void platform_socket_close(int socket);
 // ---- end of TCP/IP sockets -----------------------------------------------------------------
+
+// ---- the default printer (printer_cups.cpp) -----------------------------------------------
+// The system's default printer through its print spooler. Each open asks the spooler
+// afresh, so a default printer or print server changed while the program runs is used from
+// the next page on. No call here waits longer than about PLATFORM_PRINTER_TIMEOUT_MS for
+// the spooler at any one step.
+constexpr int PLATFORM_PRINTER_TIMEOUT_MS = 5000;
+struct PlatformPrinterMedia {
+  // The default sheet and its printable area, in hundredths of a millimetre.
+  int32_t width, length;
+  int32_t left, right, top, bottom;  // margins outside the printable area
+  int32_t dpi;                       // the printer's resolution (dots per inch); 0 unknown
+};
+struct PlatformPrinter;  // an open default printer
+// Opens the default printer and reads its default media and resolution; null when there is
+// no default printer or the spooler cannot be reached.
+PlatformPrinter *platform_printer_open(PlatformPrinterMedia *media);
+// Sends one document of the given MIME type ("application/pdf") as one job titled title;
+// false when the printer or the spooler refuses it (nothing is left queued then).
+bool platform_printer_send(PlatformPrinter *printer, const char *title, const char *format,
+                           const uint8_t *bytes, size_t count);
+void platform_printer_close(PlatformPrinter *printer);
+// ---- end of the default printer ------------------------------------------------------------

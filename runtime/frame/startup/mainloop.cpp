@@ -52,7 +52,7 @@ void runtime_exit_path() {
   rt_control.stop_all = 1;
   rt_control.event_pending = 1;  // the program thread reaches its event check and parks
   while (rt_control.threads_done.load() != THREADS_ALL_DONE) platform_sleep_ms(16);
-  if (printer_page_pending()) printer_flush_page();
+  printer_shutdown();  // the pending page, and a bounded wait for the printer thread
   files_close_all();
   platform_exit(0);
 }
