@@ -1,0 +1,64 @@
+// A small program on the runtime for the font window tests: it loads DejaVuSansMono at 16
+// rows with MONOSPACE, gives it to the screen and prints "HH  HH" on the first row, then
+// reports the font's cell width on stdout ("font <width>").
+//   screen12  on a SCREEN 12 page (glyphs painted by the PRINT engine)
+//   text      on the start-up text screen (cells drawn by the composer)
+#include <cstdio>
+#include <string>
+
+#include "runtime/errors/errors.h"
+#include "runtime/fonts/fonts.h"
+#include "runtime/frame/frame.h"
+#include "runtime/platform/platform.h"
+#include "runtime/screen/screen.h"
+
+namespace {
+
+std::string scenario;
+
+void say(const std::string &line) {
+  printf("%s\n", line.c_str());
+  fflush(stdout);
+}
+
+void statement_end() {
+  if (rt_control.event_pending.load()) {
+    rt_control.event_pending = 0;
+    if (rt_control.stop_all.load()) program_thread_park();
+  }
+  if (pending_error) {
+    say("error " + std::to_string(pending_error.load()));
+    pending_error = 0;
+  }
+  bstr_free_temporaries(0, 0);
+}
+
+void pause_ms(int ms) {
+  for (int waited = 0; waited < ms; waited += 5) {
+    platform_sleep_ms(5);
+    statement_end();
+  }
+}
+
+void main_module() {
+  while (!rt_control.window_created.load()) pause_ms(5);
+  if (scenario == "screen12") rt_screen(12, 0, 0, 0, 0, 1);
+  statement_end();
+  int32_t font = rt_load_font(bstr_from_cstr("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"),
+                              16, bstr_from_cstr("MONOSPACE"), 1);
+  statement_end();
+  rt_set_font(font, 0, 0);
+  statement_end();
+  rt_locate(1, 1, 0, 0, 0, 3);
+  rt_print(bstr_from_cstr("HH  HH"), 0);
+  statement_end();
+  say("font " + std::to_string(rt_font_width(font, 1)));
+  for (;;) pause_ms(20);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  scenario = argc > 1 ? argv[1] : "";
+  runtime_main(argc, argv, main_module);
+}
