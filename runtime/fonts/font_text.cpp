@@ -32,6 +32,8 @@ bool font_draws_mono(const Image *image, int32_t font) {
 }
 
 uint32_t colour_mix(uint32_t back, uint32_t fore, uint32_t a) {
+  if (a == 0) return back;
+  if (a == 255) return fore;
   uint32_t out = 0;
   for (int shift = 0; shift < 32; shift += 8) {
     uint32_t b = (back >> shift) & 255, f = (fore >> shift) & 255;
