@@ -1,6 +1,7 @@
 // A small program on the runtime for the font window tests: it loads DejaVuSansMono at 16
 // rows with MONOSPACE, gives it to the screen and prints "HH  HH" on the first row, then
-// reports the font's cell width on stdout ("font <width>").
+// loads 20 more fonts (the font tables grow while the page is shown) and reports the
+// font's cell width on stdout ("font <width>").
 //   screen12  on a SCREEN 12 page (glyphs painted by the PRINT engine)
 //   text      on the start-up text screen (cells drawn by the composer)
 #include <cstdio>
@@ -52,6 +53,12 @@ void main_module() {
   rt_locate(1, 1, 0, 0, 0, 3);
   rt_print(bstr_from_cstr("HH  HH"), 0);
   statement_end();
+  // More fonts than the tables first hold: they grow while the composer shows the page.
+  for (int i = 0; i < 20; i++) {
+    rt_load_font(bstr_from_cstr("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"), 10 + i, nullptr,
+                 0);
+    statement_end();
+  }
   say("font " + std::to_string(rt_font_width(font, 1)));
   for (;;) pause_ms(20);
 }
