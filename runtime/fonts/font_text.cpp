@@ -213,13 +213,27 @@ void paint_builtin(Image *im, int64_t x, int64_t y, const BasicString *text, int
       const int64_t py = y + row;
       if (py < top || py > bottom) continue;
       const uint8_t *bits = builtin_glyph_row(font, text->data[i], row);
-      for (int32_t col = 0; col < 8; col++) {
-        const int64_t px = cx + col;
-        if (px < left || px > right) continue;
+      const int32_t c0 = int32_t(std::max<int64_t>(0, left - cx));
+      const int32_t c1 = int32_t(std::min<int64_t>(8, int64_t(right) + 1 - cx));
+      if (im->pixel_bytes == 1) {
+        // Palette images: the bytes directly (the common case).
+        uint8_t *out = static_cast<uint8_t *>(im->pixels) + size_t(py) * im->size_x + size_t(cx);
+        const auto f = uint8_t(fore & im->colour_mask), b = uint8_t(back & im->colour_mask);
+        for (int32_t col = c0; col < c1; col++) {
+          if (bits[col]) {
+            if (mode != 2) out[col] = f;
+          } else if (mode != 1) {
+            out[col] = b;
+          }
+        }
+        continue;
+      }
+      for (int32_t col = c0; col < c1; col++) {
+        const auto px = int32_t(cx + col);
         if (bits[col]) {
-          if (mode != 2) image_pixel_put(im, int32_t(px), int32_t(py), fore);
+          if (mode != 2) image_pixel_put(im, px, int32_t(py), fore);
         } else if (mode != 1) {
-          image_pixel_put(im, int32_t(px), int32_t(py), back);
+          image_pixel_put(im, px, int32_t(py), back);
         }
       }
     }

@@ -258,18 +258,21 @@ TEST_F(FontPaint, AHandleNamesTheImageThatIsPaintedAndClipped) {
   int32_t x0, y0, x1, y1;
   EXPECT_TRUE(ink_box(image_table[-small], 0, &x0, &y0, &x1, &y1));
   EXPECT_FALSE(ink_box(*dest_image, 0, &x0, &y0, &x1, &y1)) << "the destination was painted";
-  // A viewport of the named image clips too.
-  int32_t viewed = rt_new_image(20, 10, 12, 1);
-  rt_set_font(id, viewed, 1);
-  rt_set_dest(viewed);
-  rt_view(2, 2, 5, 5, 0, 0, 1);
-  rt_set_dest(0);
-  rt_print_string(0, 0, text("\xDB\xDB\xDB"), viewed, 2);
-  ASSERT_TRUE(ink_box(image_table[-viewed], 0, &x0, &y0, &x1, &y1));
-  EXPECT_EQ(x0, 2);
-  EXPECT_EQ(y0, 2);
-  EXPECT_EQ(x1, 5);
-  EXPECT_EQ(y1, 5);
+  // A viewport of the named image clips too, in a loaded and in a built-in font.
+  for (int32_t font : {id, 16}) {
+    SCOPED_TRACE(font);
+    int32_t viewed = rt_new_image(20, 10, 12, 1);
+    rt_set_font(font, viewed, 1);
+    rt_set_dest(viewed);
+    rt_view(2, 2, 5, 5, 0, 0, 1);
+    rt_set_dest(0);
+    rt_print_string(-3, -3, text("\xDB\xDB\xDB"), viewed, 2);
+    ASSERT_TRUE(ink_box(image_table[-viewed], 0, &x0, &y0, &x1, &y1));
+    EXPECT_EQ(x0, 2);
+    EXPECT_EQ(y0, 2);
+    EXPECT_EQ(x1, 5);
+    EXPECT_EQ(y1, 5);
+  }
 }
 
 TEST_F(FontPaint, OddPositionsAndLongStringsAtLargeHeights) {
