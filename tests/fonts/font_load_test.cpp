@@ -163,6 +163,13 @@ TEST_F(FontLoad, TextImagesTakeOnlyMonospaceFontsAndShowTheirCells) {
   ASSERT_EQ(error(), 0u);
   ASSERT_NE(font_cells[mono], nullptr);
   EXPECT_EQ(dest_image->font_id, mono);
+  // Cells too large to keep for 256 characters are refused, and the screen keeps its font.
+  int32_t huge = load(MONO, 2048, "MONOSPACE");
+  rt_set_font(huge, 0, 0);
+  EXPECT_EQ(error(), uint32_t(ERR_OUT_OF_MEMORY));
+  EXPECT_EQ(font_cells[huge], nullptr);
+  EXPECT_EQ(dest_image->font_id, mono);
+  pending_error = 0;
   rt_locate(1, 1, 0, 0, 0, 3);
   rt_print(text("H "), 0);
   uint32_t *rgb = nullptr;
