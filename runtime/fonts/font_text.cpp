@@ -22,7 +22,9 @@ struct TextPaint {
   int32_t left, top, right, bottom;  // clip rectangle, inclusive
 };
 
-constexpr int32_t BAND_ROWS = 32;
+// The painted region is covered in bands of rows of at most this many coverage bytes (and
+// at least 32 rows), so each glyph is looked up once per band, whatever the string's length.
+constexpr int64_t BAND_BYTES = int64_t(4) << 20;
 std::vector<uint8_t> band;  // coverage of one band of rows of the painted region
 std::vector<GlyphPlace> places;
 
@@ -110,9 +112,10 @@ void paint_places(const TextPaint &p) {
   const int64_t box0 = p.x - first, box1 = p.box_end - first;
   int32_t line_row = 0, line_rows = 0;
   if (p.underline) font_engine_underline(p.face, &line_row, &line_rows);
-  band.resize(size_t(width) * BAND_ROWS);
-  for (int64_t band_top = row_first; band_top < row_end; band_top += BAND_ROWS) {
-    const auto rows = int32_t(std::min<int64_t>(BAND_ROWS, row_end - band_top));
+  const int64_t band_rows = std::max<int64_t>(32, BAND_BYTES / width);
+  band.resize(size_t(width) * size_t(std::min(band_rows, row_end - row_first)));
+  for (int64_t band_top = row_first; band_top < row_end; band_top += band_rows) {
+    const auto rows = int32_t(std::min<int64_t>(band_rows, row_end - band_top));
     const int64_t band_end = band_top + rows;
     std::memset(band.data(), 0, size_t(width) * rows);
     for (const GlyphPlace &place : places) {
