@@ -10,6 +10,8 @@ packages=(
   shellcheck clang-format python3
   # printing: libcups to build; a private CUPS daemon, its PDF printer and poppler for the tests
   libcups2-dev cups cups-filters poppler-utils
+  # loadable fonts: FreeType to build, DejaVu fonts for the tests
+  libfreetype-dev fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -116,3 +116,10 @@ void rt_bload(BasicString *name, int64_t offset, int32_t offset_passed);
 // another).
 int32_t files_segment();
 void files_set_segment(int32_t segment);
+
+// ---- whole files (whole_file.cpp) ----------------------------------------------------------
+// Reads a whole ordinary file by its BASIC name (the name rules above) into a new buffer
+// (malloc; the caller frees it) of *size bytes. Returns 0, or -1 without raising an error
+// when the name is bad, the file cannot be opened or read, is no ordinary file (a folder,
+// a device, a serial port) or holds more than limit bytes.
+int32_t file_read_whole(const BasicString *name, int64_t limit, uint8_t **data, int64_t *size);

@@ -31,11 +31,34 @@ const uint8_t *glyph_row(int32_t font, int c, int r, int h) {
     case 16:
     case 17: return &glyphs_8x16[c * 128 + r * 8];
     default:
-      // Loaded fonts have no cell renderer: show the 8x16 glyph stretched over the cell
-      // so the page stays readable.
+      // A loaded font without its cell table: the 8x16 glyph stretched over the cell.
       return &glyphs_8x16[c * 128 + (r * 16 / h) * 8];
   }
 }
+
+// ---- loaded fonts: cells from the immutable table rendered when the font was set ----
+// Colour between back (coverage 0) and fore (255), channel by channel.
+uint32_t coverage_mix(uint32_t back, uint32_t fore, uint32_t a) {
+  if (a == 0) return back;
+  if (a == 255) return fore;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    uint32_t b = (back >> shift) & 255, f = (fore >> shift) & 255;
+    out |= ((b * (255 - a) + f * a + 127) / 255) << shift;
+  }
+  return out;
+}
+
+void loaded_cell_draw(uint32_t *origin, int32_t frame_w, const PageView &page, uint8_t c,
+                      uint32_t fore, uint32_t back) {
+  const int32_t w = page.font_w, h = page.font_h;
+  const uint8_t *cov = page.cell_glyphs + static_cast<size_t>(c) * w * h;
+  for (int y = 0; y < h; y++) {
+    uint32_t *out = origin + static_cast<size_t>(y) * frame_w;
+    for (int x = 0; x < w; x++) out[x] = coverage_mix(back, fore, cov[y * w + x]);
+  }
+}
+// ---- end of loaded fonts ----
 
 void draw_cell(uint32_t *frame, int32_t frame_w, const PageView &page, int col, int row, uint8_t c,
                uint8_t a, int blink_phase, bool cursor_here) {
@@ -46,7 +69,8 @@ void draw_cell(uint32_t *frame, int32_t frame_w, const PageView &page, int col, 
   const uint32_t fore = text_shadow.palette[fg], back = text_shadow.palette[bg];
   const bool wide = page.font_id == 9 || page.font_id == 15 || page.font_id == 17;
   uint32_t *origin = frame + static_cast<size_t>(row) * h * frame_w + col * w;
-  for (int y = 0; y < h; y++) {
+  if (page.cell_glyphs) loaded_cell_draw(origin, frame_w, page, c, fore, back);
+  for (int y = 0; y < h && !page.cell_glyphs; y++) {
     const uint8_t *bits = glyph_row(page.font_id, c, y, h);
     uint32_t *out = origin + static_cast<size_t>(y) * frame_w;
     for (int x = 0; x < w; x++) {

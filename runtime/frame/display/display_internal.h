@@ -18,7 +18,8 @@ struct PageView {
   uint8_t pixel_bytes = 0, pixel_bits = 0;
   uint16_t mode = 0;
   int32_t font_id = 16;
-  int32_t font_w = 8, font_h = 16;  // cell size in pixels for text pages
+  int32_t font_w = 8, font_h = 16;       // cell size in pixels for text pages
+  const uint8_t *cell_glyphs = nullptr;  // loaded font: 256 cells of font_w x font_h coverage
   int32_t cur_col = 1, cur_row = 1;
   uint8_t wrap_pending = 0;
   uint8_t cursor_visible = 0, cursor_start = 4, cursor_stop = 4;
