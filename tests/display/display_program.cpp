@@ -16,6 +16,9 @@
 //   end12     SCREEN 12 and a picture, then END waits for a key (CPU measurement)
 //   anim12    SCREEN 12 and a bar moving 30 times a second (CPU measurement)
 //   manual12  as anim12 with manual frames: rt_display_now after every change
+//   rows      SCREEN 12 and a picture; at go1 one row changes, at go2 full screen is asked
+//             for and left again ("windowed" once back)
+//   rowsstretch  as rows with resizing on and stretched drawing ("resized W H" reports)
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -205,6 +208,28 @@ void main_module() {
     for (int i = 0; i < 20; i++) display_wait_frame();
     say("fullscreen " + std::to_string(rt_fullscreen_query()));
     idle_forever();
+  }
+  if (mode == "rows" || mode == "rowsstretch") {
+    draw_picture(0);
+    if (mode == "rowsstretch") rt_resize_mode(1, 1);
+    show_and_dump();
+    wait_for_file("go1");
+    Image *page = display_image;
+    for (int x = 0; x < page->size_x; x++) image_pixel_put(page, x, 300, (x / 7) % 16);
+    show_and_dump();
+    for (int n = 2;; n++) {
+      wait_for_file("go" + std::to_string(n));
+      if (n == 2) {
+        rt_fullscreen(3, 0);
+        rt_fullscreen(1, 0);
+        rt_fullscreen(0, 0);  // waits until the request to leave has been taken
+        for (int i = 0; i < 10; i++) display_wait_frame();
+        say("windowed " + std::to_string(rt_fullscreen_query()));
+      }
+      if (rt_resize_query() != 0)
+        say("resized " + std::to_string(rt_resize_width()) + " " +
+            std::to_string(rt_resize_height()));
+    }
   }
   if (mode == "anim12" || mode == "manual12") {
     draw_picture(0);

@@ -42,6 +42,9 @@ bool ring_full();
 // A new slot for a width x height frame, its buffer ready (recycled or allocated);
 // 0 when no buffer can be had. Ends the process with 9090 when the slot is not empty.
 int ring_take_slot(int32_t width, int32_t height);
+// Records that the new frame in slot s differs from the frame in slot base only in the
+// given rows (before s is published); without it the frame counts as changed everywhere.
+void ring_mark_changed_rows(int s, int base, int32_t top, int32_t rows);
 // Makes slot s the newest frame (publishes it to the presenter).
 void ring_publish(int s);
 // The newest frame's slot, or 0.

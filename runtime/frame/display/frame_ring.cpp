@@ -67,6 +67,13 @@ int ring_take_slot(int32_t width, int32_t height) {
   slot.byte_size = bytes;
   slot.displayed = 0;
   slot.shown = 0;
+  // A new number, and no known predecessor until the path says otherwise: drawn whole.
+  static uint32_t last_serial = 0;
+  if (++last_serial == 0) last_serial = 1;
+  slot.serial = last_serial;
+  slot.base_serial = 0;
+  slot.dirty_top = 0;
+  slot.dirty_rows = height;
   int oldest = frame_ring.ring_oldest.load();
   int newest = frame_ring.ring_newest.load();
   if (oldest != 0 && oldest != newest && frame_ring.slot[oldest].displayed.load() == 1 &&
@@ -87,6 +94,13 @@ int ring_take_slot(int32_t width, int32_t height) {
   }
   slot.pixels = buffer;
   return s;
+}
+
+void ring_mark_changed_rows(int s, int base, int32_t top, int32_t rows) {
+  FrameSlot &slot = frame_ring.slot[s];
+  slot.base_serial = frame_ring.slot[base].serial.load();
+  slot.dirty_top = top;
+  slot.dirty_rows = rows;
 }
 
 void ring_publish(int s) {
