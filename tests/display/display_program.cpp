@@ -19,7 +19,11 @@
 //   rows      SCREEN 12 and a picture; at go1 one row changes, at go2 full screen is asked
 //             for and left again ("windowed" once back)
 //   rowsstretch  as rows with resizing on and stretched drawing ("resized W H" reports)
+//   keys      SCREEN 12 with manual frames; for every key press read, a white block in the
+//             next place and "key N read_us shown_us" (CLOCK_MONOTONIC microseconds when
+//             the key was read and when its frame was published; key_latency measures)
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstring>
@@ -229,6 +233,29 @@ void main_module() {
       if (rt_resize_query() != 0)
         say("resized " + std::to_string(rt_resize_width()) + " " +
             std::to_string(rt_resize_height()));
+    }
+  }
+  if (mode == "keys") {
+    rt_display_now();  // manual frames: each key's block is published by rt_display_now
+    say("ready");
+    auto now_us = [] {
+      timespec ts;
+      clock_gettime(CLOCK_MONOTONIC, &ts);
+      return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+    };
+    for (int n = 0;; n++) {
+      // The key is taken as soon as it is there (a 1 ms poll, unlike the game's 30 Hz).
+      while (rt_keyhit() <= 0) {
+        platform_sleep_ms(1);
+        statement_end();
+      }
+      const int64_t read_us = now_us();
+      const int x = (n % 30) * 20, y = 100 + (n / 30 % 10) * 20;
+      image_fill_plain(display_image, x, y, x + 15, y + 15, 15);
+      rt_display_now();
+      const int64_t published_us = now_us();
+      say("key " + std::to_string(n) + " " + std::to_string(read_us) + " " +
+          std::to_string(published_us));
     }
   }
   if (mode == "anim12" || mode == "manual12") {
