@@ -4,9 +4,8 @@
 # the whole process, renderer threads included), the time from a key press to the frame
 # that shows it (20 keys) and the runtime's own share of that time (key_latency: key event
 # to the program's read, frame published to pixels), the peak and the private memory; then,
-# through
-# scripts/display_cpu.sh, the CPU of static screens (a SCREEN 12 program waiting, END's
-# prompt) and of moving ones. Runs the release build on a private Xvfb display and leaves
+# through scripts/display_cpu.sh, the CPU of static screens (a SCREEN 12 program waiting,
+# END's prompt) and of moving ones. Runs the release build on a private Xvfb display and leaves
 # a picture of the game in docs/hallway.png.
 #   usage: scripts/measure_game.sh [idle seconds, at least 10]
 set -euo pipefail
