@@ -2,6 +2,7 @@
 // made by SCREEN and the image functions; no window and no other thread is involved.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <tuple>
 #include <vector>
@@ -513,6 +514,26 @@ TEST_F(Composer, RetraceStatusIsLatched) {
   EXPECT_EQ(retrace_status(), 8);
   rt_control.in_retrace = 0;
   EXPECT_EQ(retrace_status(), 0);
+}
+
+// The main loop sleeps through the retrace's millisecond and clears in_retrace as soon as
+// its work is done: the clock keeps the retrace visible for that millisecond.
+std::atomic<int64_t> retrace_clock_ms{0};
+int64_t retrace_clock() { return retrace_clock_ms.load(); }
+int64_t no_calendar() { return 0; }
+
+TEST_F(Composer, RetraceLastsAboutOneMillisecondByTheClock) {
+  retrace_clock_ms = 5000;
+  platform_set_clock_source(retrace_clock, no_calendar);
+  display_retrace_begin();
+  EXPECT_EQ(rt_control.retrace_latch.load(), 1);
+  EXPECT_EQ(rt_control.in_retrace.load(), 1);
+  rt_control.in_retrace = 0;       // the main loop's work is done
+  EXPECT_EQ(retrace_status(), 8);  // the latch
+  EXPECT_EQ(retrace_status(), 8);  // still within the retrace
+  retrace_clock_ms += 1;
+  EXPECT_EQ(retrace_status(), 0);  // over
+  platform_set_clock_source(nullptr, nullptr);
 }
 
 }  // namespace

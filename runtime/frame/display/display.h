@@ -84,6 +84,9 @@ void display_fullscreen_request(int32_t request);
 void rt_screen_show();
 void rt_screen_hide();
 int32_t retrace_status();  // INP(&H3DA): 8 during or after a vertical retrace, else 0
+// Main-loop thread: a vertical retrace begins (the latch is set and in_retrace with it);
+// it lasts about 1 ms by the clock, and until the main loop clears in_retrace.
+void display_retrace_begin();
 // The title the window is created with ("Untitled" unless rt_title set one).
 const char *window_title_text();
 // Every presentation records the mouse mapping for the mouse functions: mouse_mapping_store
