@@ -230,8 +230,10 @@ void draw_rows(const uint32_t *pixels, const Placement &p, int32_t top, int32_t 
   backend_begin_rows();
   if (!p.scaled) {
     backend_draw_unscaled_rows(pixels, p.frame_width, top, rows, p.window_width, p.window_height);
+    // A window the user made smaller than the frame shows only its top rows.
     const int32_t width = p.frame_width < p.window_width ? p.frame_width : p.window_width;
-    backend_present_rows(p.window_height, 0, top, width, rows);
+    const int32_t shown = top + rows <= p.window_height ? rows : p.window_height - top;
+    if (shown > 0) backend_present_rows(p.window_height, 0, top, width, shown);
     return;
   }
   // The window rows whose pixels sample the changed texture rows, with a margin of two
