@@ -202,6 +202,8 @@ int main(int argc, char **argv) {
   printf("  runtime threads together %.2f %%, renderer and driver threads %.2f %%\n", runtime_share,
          other_share);
   printf("  whole process %.2f %% of one core\n", runtime_share + other_share);
+  printf("memory at the prompt: resident (VmRSS) %.1f MB, of it private %.1f MB\n",
+         status_kb(run.child.pid, "VmRSS:") / 1024.0, private_kb(run.child.pid) / 1024.0);
 
   // Key to frame: 20 letters, each appearing in the next column of the prompt row.
   std::vector<double> latency;
