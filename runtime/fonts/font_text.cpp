@@ -9,6 +9,17 @@
 #include "runtime/fonts/fonts.h"
 #include "runtime/frame/frame.h"
 
+uint32_t colour_mix(uint32_t back, uint32_t fore, uint32_t a) {
+  if (a == 0) return back;
+  if (a == 255) return fore;
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    uint32_t b = (back >> shift) & 255, f = (fore >> shift) & 255;
+    out |= ((b * (255 - a) + f * a + 127) / 255) << shift;
+  }
+  return out;
+}
+
 namespace {
 
 struct TextPaint {
@@ -31,17 +42,6 @@ std::vector<GlyphPlace> places;
 // Anti-aliased glyphs only where blending can show them: 32-bit images without DONTBLEND.
 bool font_draws_mono(const Image *image, int32_t font) {
   return image->pixel_bytes != 4 || (font_flags[font] & FONT_DONTBLEND);
-}
-
-uint32_t colour_mix(uint32_t back, uint32_t fore, uint32_t a) {
-  if (a == 0) return back;
-  if (a == 255) return fore;
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    uint32_t b = (back >> shift) & 255, f = (fore >> shift) & 255;
-    out |= ((b * (255 - a) + f * a + 127) / 255) << shift;
-  }
-  return out;
 }
 
 uint32_t with_alpha(uint32_t colour, uint32_t alpha) { return (colour & 0xFFFFFFu) | alpha << 24; }

@@ -81,6 +81,10 @@ void fonts_startup();
 // Installs the PRINT engine's hooks for loaded fonts (font_text.cpp).
 void font_print_hooks_install();
 
+// The colour between back (coverage 0) and fore (coverage 255), channel by channel, for
+// anti-aliased glyphs: in images (font_text.cpp) and in text-page cells (the composer).
+uint32_t colour_mix(uint32_t back, uint32_t fore, uint32_t a);
+
 // ---- statements ----------------------------------------------------------------------------
 
 // _LOADFONT(name, height[, options]): font id, -1 when the file cannot be loaded.

@@ -100,17 +100,9 @@ MemBlock rt_mem_image(int32_t handle, int32_t passed) {
   MemBlock block = empty_block();
   block.lock_id = MEM_FREED_ID;
   if (rt_error_pending()) return block;
-  int32_t index;
-  if (passed & 1) {
-    index = resolve_image(handle);
-  } else if (image_handle_valid(dest_index)) {
-    index = dest_index;
-    handle = -dest_index;
-  } else {
-    rt_error(ERR_INVALID_HANDLE);
-    index = -1;
-  }
+  const int32_t index = resolve_image_or_dest(handle, passed);
   if (index < 0 || rt_error_pending()) return block;
+  if (!(passed & 1)) handle = -index;
   Image *image = &image_table[index];
   GuardRecord *guard = image_guard(image);
   block.offset = reinterpret_cast<uintptr_t>(image->pixels);

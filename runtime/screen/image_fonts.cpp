@@ -33,17 +33,8 @@ void rt_set_font(int32_t font, int32_t handle, int32_t passed) {
     rt_error(ERR_INVALID_HANDLE);
     return;
   }
-  int32_t index;
-  if (passed & 1) {
-    index = resolve_image(handle);
-    if (index < 0) return;
-  } else {
-    index = dest_index;
-    if (!image_handle_valid(index)) {
-      rt_error(ERR_INVALID_HANDLE);
-      return;
-    }
-  }
+  int32_t index = resolve_image_or_dest(handle, passed);
+  if (index < 0) return;
   Image &image = image_table[index];
   if (image.is_text && !(font_flags[font] & FONT_MONOSPACE)) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);

@@ -104,6 +104,9 @@ int32_t page_ensure(int32_t page);          // table index of the page; 0 on fai
 void color_reset();
 // Handle -> table index; raises `error` (258, or 5 for PCOPY) and returns -1 when invalid.
 int32_t resolve_image(int32_t handle, int32_t error = 258);
+// The image of a statement's optional handle argument (passed bit 1), else the destination;
+// raises 258 and returns -1 when neither names an image.
+int32_t resolve_image_or_dest(int32_t handle, int32_t passed);
 bool image_handle_valid(int32_t index);
 // A graphics page switch (SCREEN , , active): the newly active page takes over the graphics
 // state of the page that was active (viewport, graphics cursor, WINDOW coordinates, DRAW's

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/fonts/fonts.h"
 #include "runtime/frame/display/display_internal.h"
 #include "runtime/screen/screen.h"
 
@@ -37,25 +38,13 @@ const uint8_t *glyph_row(int32_t font, int c, int r, int h) {
 }
 
 // ---- loaded fonts: cells from the immutable table rendered when the font was set ----
-// Colour between back (coverage 0) and fore (255), channel by channel.
-uint32_t coverage_mix(uint32_t back, uint32_t fore, uint32_t a) {
-  if (a == 0) return back;
-  if (a == 255) return fore;
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    uint32_t b = (back >> shift) & 255, f = (fore >> shift) & 255;
-    out |= ((b * (255 - a) + f * a + 127) / 255) << shift;
-  }
-  return out;
-}
-
 void loaded_cell_draw(uint32_t *origin, int32_t frame_w, const PageView &page, uint8_t c,
                       uint32_t fore, uint32_t back) {
   const int32_t w = page.font_w, h = page.font_h;
   const uint8_t *cov = page.cell_glyphs + static_cast<size_t>(c) * w * h;
   for (int y = 0; y < h; y++) {
     uint32_t *out = origin + static_cast<size_t>(y) * frame_w;
-    for (int x = 0; x < w; x++) out[x] = coverage_mix(back, fore, cov[y * w + x]);
+    for (int x = 0; x < w; x++) out[x] = colour_mix(back, fore, cov[y * w + x]);
   }
 }
 // ---- end of loaded fonts ----
