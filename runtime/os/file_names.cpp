@@ -61,9 +61,16 @@ int os_folder_matches(const std::string &spec, std::string *folder,
                            [&](const PlatformFolderEntry &e) { return e.name == pattern; });
   for (PlatformFolderEntry &e : all)
     if (exact ? e.name == pattern : dos_name_match(pattern, e.name)) found->push_back(e);
-  std::sort(
-      found->begin(), found->end(),
-      [](const PlatformFolderEntry &a, const PlatformFolderEntry &b) { return a.name < b.name; });
+  // Name order without regard to letter case, as DOS file systems keep their folders.
+  auto key = [](std::string s) {
+    for (char &c : s) c = char(std::toupper(uint8_t(c)));
+    return s;
+  };
+  std::sort(found->begin(), found->end(),
+            [&](const PlatformFolderEntry &a, const PlatformFolderEntry &b) {
+              std::string ka = key(a.name), kb = key(b.name);
+              return ka != kb ? ka < kb : a.name < b.name;
+            });
   return 0;
 }
 
