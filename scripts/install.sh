@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils console-data faketime libfaketime imagemagick
   shellcheck clang-format python3
+  libxtst-dev xclip
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -321,6 +321,8 @@ bool platform_clipboard_set(const std::string &utf8);
 // The CLIPBOARD text as UTF-8: our own copy while we own it, otherwise asked of the owner
 // with a deadline of timeout_ms. False with no display, no owner, no text or no answer.
 bool platform_clipboard_get(std::string *utf8, int timeout_ms);
+// Whether this process owns the selection now (another owner may have taken it).
+bool platform_clipboard_owned();
 // The desktop's size in pixels; false without a display.
 bool platform_desktop_size(int *width, int *height);
 // Reads w x h desktop pixels at (x, y) as 0x00RRGGBB, rows top to bottom; the rectangle

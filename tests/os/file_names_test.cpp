@@ -183,7 +183,7 @@ TEST_F(FilesTest, PatternAndErrors) {
   write_file("y.txt");
   rt_files(text("*.BAS"), 1);
   ASSERT_EQ(take_error(), 0u);
-  std::string all = dest_text();
+  std::string all = dest_text(2);  // below the folder's own line
   EXPECT_NE(all.find("X       .BAS"), std::string::npos);
   EXPECT_EQ(all.find("Y"), std::string::npos);
 
