@@ -114,8 +114,7 @@ bool record_read(const uint8_t *b, Image *to) {
   bool colours_fit =
       (r.fore_colour & ~mask) == 0 && (r.back_colour & ~mask) == 0 && (r.draw_colour & ~mask) == 0;
   bool text_fits = r.text_top >= 1 && r.text_top <= r.text_bottom && r.text_bottom <= rows &&
-                   r.cur_row >= 1 && r.cur_row <= rows && r.cur_col >= 1 &&
-                   r.cur_col <= (r.is_text ? columns : r.size_x) + 1;
+                   r.cur_row >= 1 && r.cur_row <= rows && r.cur_col >= 1 && r.cur_col <= columns;
   bool flags_fit = r.cursor_start <= 31 && r.cursor_stop <= 31 && r.wrap_pending <= 2 &&
                    r.text_paint_mode <= 3 && r.coord_state <= 2 && r.clear_colour >= -1;
   bool view_fits =
@@ -136,6 +135,7 @@ int32_t page_number_of(int32_t index) {
 bool classic_mode(int32_t mode) {
   return mode == 0 || mode == 1 || mode == 2 || (mode >= 7 && mode <= 13);
 }
+bool classic_or_image_mode(int32_t mode) { return classic_mode(mode) || mode == 32 || mode == 256; }
 
 // What a parsed file asks for, before anything changes.
 struct PageState {
@@ -171,6 +171,33 @@ struct Reader {
   }
 };
 
+// Every page the file fills must exist in it (page 0, the active and the visible page are
+// always written), so nothing is made that the file does not hold; and every page's record
+// must fit a page of the shape the screen will have.
+bool pages_fit(const ScreenState &s) {
+  auto has_page = [&](int32_t n) {
+    for (const PageState &p : s.pages)
+      if (p.number == n) return true;
+    return false;
+  };
+  if (!has_page(0) || (s.active >= 0 && (!has_page(s.active) || !has_page(s.visible))))
+    return false;
+  const ScreenModeInfo *info = screen_mode_info(s.mode);
+  if (!info) return false;
+  Image shape{};
+  shape.is_text = s.kind == TAG_CLASSIC_MODE && s.mode == 0;
+  shape.size_x = uint16_t(s.width);
+  shape.size_y = uint16_t(s.height);
+  shape.pixel_bits = uint8_t(info->pixel_bits);
+  shape.colour_mask = info->pixel_bits >= 32 ? 0xFFFFFFFFu : (1u << info->pixel_bits) - 1;
+  shape.font_id = s.font >= 0 ? s.font : info->font;
+  for (const PageState &p : s.pages) {
+    Image check = shape;
+    if (!record_read(p.record, &check)) return false;
+  }
+  return true;
+}
+
 bool parse(const uint8_t *bytes, size_t length, std::string *folder, ScreenState *s) {
   Reader r{bytes, bytes + length};
   int32_t v, n;
@@ -203,7 +230,7 @@ bool parse(const uint8_t *bytes, size_t length, std::string *folder, ScreenState
         break;
       case TAG_IMAGE_MODE:
         if (s->kind || !r.take(&s->mode) || !r.take(&s->width) || !r.take(&s->height)) return false;
-        if ((s->mode != 32 && s->mode != 256) || s->width < 1 || s->height < 1 ||
+        if (s->mode == 0 || !classic_or_image_mode(s->mode) || s->width < 1 || s->height < 1 ||
             s->width > 65535 || s->height > 65535)
           return false;
         s->kind = v;
@@ -217,7 +244,7 @@ bool parse(const uint8_t *bytes, size_t length, std::string *folder, ScreenState
         if (!s->kind || s->pages.size() >= size_t(PAGE_LIMIT) || !r.take(&p.number) ||
             !r.take(&p.width) || !r.take(&p.height) || !r.take(&p.pixel_bytes) || !r.take(&count))
           return false;
-        int32_t bytes_each = s->mode == 32 ? 4 : s->mode == 0 ? 2 : 1;
+        int32_t bytes_each = screen_mode_info(s->mode)->pixel_bytes;
         if (p.number < 0 || p.number >= PAGE_LIMIT || p.width != s->width ||
             p.height != s->height || p.pixel_bytes != bytes_each ||
             int64_t(count) != int64_t(p.width) * p.height * p.pixel_bytes)
@@ -242,7 +269,8 @@ bool parse(const uint8_t *bytes, size_t length, std::string *folder, ScreenState
       default: return false;
     }
   }
-  return s->kind != 0 && r.take(&v) && v == 0 && r.at == r.end;
+  if (s->kind == 0 || !r.take(&v) || v != 0 || r.at != r.end) return false;
+  return pages_fit(*s);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ constexpr const char *CHAIN_TAG = "(unique-tag:=/@*$+-)";
 std::string chain_state_write(const std::string &folder);
 bool chain_state_apply(const uint8_t *bytes, size_t length, std::string *folder);
 // Largest state file the resume reads.
-constexpr size_t CHAIN_STATE_LIMIT = size_t(1) << 30;
+constexpr size_t CHAIN_STATE_LIMIT = size_t(256) << 20;
 // Test seam: what a successful CHAIN does instead of ending the process (nullptr restores
 // the exit).
 void chain_set_exit_hook(void (*hook)());

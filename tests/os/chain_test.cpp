@@ -120,17 +120,39 @@ TEST_F(ChainTest, CorruptOrHostileFilesAreIgnoredWhole) {
     memcpy(&s[offset], &v, 4);
     return s;
   };
+  // Layout: 512, n, "/tmp" | 256, 12 | 259, font | 260, page, width, height, bytes each,
+  // count, pixels, record (176) | 261, active, visible | 262, palette | 511 | 0.
+  const size_t record = 52 + 640 * 480;
+  auto with_short = [&](size_t offset, uint16_t v) {
+    std::string s = good;
+    memcpy(&s[offset], &v, 2);
+    return s;
+  };
+  auto words = [](std::initializer_list<uint32_t> list) {
+    std::string s;
+    for (uint32_t v : list) s.append(reinterpret_cast<const char *>(&v), 4);
+    return s;
+  };
   std::vector<std::pair<std::string, std::string>> cases = {
       {"empty", ""},
       {"wrong magic", with_word(0, 513)},
       {"huge folder length", with_word(4, 0x7FFFFFFF)},
       {"negative folder length", with_word(4, 0xFFFFFFFF)},
-      {"mode 3", with_word(12, 3)},            // the classic-mode number
-      {"page width", with_word(28, 641)},      // 260, page, width...
-      {"page byte count", with_word(44, 16)},  // ... pixel bytes, count
+      {"mode 3", with_word(16, 3)},
+      {"font that is not built in", with_word(24, 7)},
+      {"page width", with_word(36, 641)},
+      {"page byte count", with_word(48, 16)},
+      {"cursor row below the page", with_short(record + 22, 99)},
+      {"text window ending above row 1", with_short(record + 18, 0)},
+      {"active page not in the file", with_word(record + 176 + 4, 1)},
+      {"unknown tag", with_word(12, 300)},
       {"trailing byte", good + "x"},
       {"no final zero", good.substr(0, good.size() - 4)},
+      // A huge screen image with no pixels behind it: nothing is made.
+      {"screen image without its page", words({512, 0, 257, 32, 65535, 65535, 511, 0})},
+      {"text size WIDTH refuses", words({512, 0, 256, 0, 258, 81, 25, 511, 0})},
   };
+
   for (size_t cut : {size_t(3), size_t(11), size_t(40), good.size() / 2, good.size() - 5})
     cases.push_back({"cut at " + std::to_string(cut), good.substr(0, cut)});
   for (auto &[name, bytes] : cases) {
