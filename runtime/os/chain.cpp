@@ -23,8 +23,6 @@ constexpr size_t TAG_LENGTH = 20;         // "(unique-tag:=/@*$+-)"
 constexpr size_t STATE_NAME_LENGTH = 12;  // "chainNNN.tmp"
 constexpr size_t TAIL_LENGTH = TAG_LENGTH + STATE_NAME_LENGTH;
 
-void (*exit_hook)() = nullptr;
-
 bool extension_is(const std::string &s, size_t at, const char *ext) {
   if (s.size() < at + 3) return false;
   for (size_t i = 0; i < 3; i++)
@@ -133,8 +131,6 @@ ChainNames chain_names(const std::string &given) {
   return n;
 }
 
-void chain_set_exit_hook(void (*hook)()) { exit_hook = hook; }
-
 void rt_chain(BasicString *name_text) {
   if (rt_error_pending()) return;
   std::string name = os_bytes(name_text);
@@ -174,7 +170,6 @@ void rt_chain(BasicString *name_text) {
     rt_error(ERR_FILE_NOT_FOUND);
     return;
   }
-  if (exit_hook) return exit_hook();
   chain_exit();
 }
 

@@ -76,9 +76,6 @@ std::string chain_state_write(const std::string &folder);
 bool chain_state_apply(const uint8_t *bytes, size_t length, std::string *folder);
 // Largest state file the resume reads.
 constexpr size_t CHAIN_STATE_LIMIT = size_t(256) << 20;
-// Test seam: what a successful CHAIN does instead of ending the process (nullptr restores
-// the exit).
-void chain_set_exit_hook(void (*hook)());
 
 // ---- desktop (desktop.cpp) --------------------------------------------------------------
 // passed 1: the rectangle was given. Returns a new 32-bit image's handle, or 0 with 5 for

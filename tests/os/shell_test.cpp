@@ -72,6 +72,16 @@ TEST_F(ShellTest, StatementFormsRunTheCommand) {
   EXPECT_EQ(read_file("got.txt"), "0\n");
 }
 
+TEST_F(ShellTest, AnInteractiveShellNeedsATerminal) {
+  if (isatty(0) || access("/usr/bin/x-terminal-emulator", X_OK) == 0)
+    GTEST_SKIP() << "an interactive shell would start here";
+  // No terminal to share and no terminal window to open: the command cannot run.
+  EXPECT_EQ(rt_shell_wait(text("")), 127);
+  rt_shell(nullptr, 0);
+  rt_shell_nowait(nullptr, 0);
+  EXPECT_EQ(take_error(), 0u);
+}
+
 TEST_F(ShellTest, MissingCommandsOfHiddenFormsAreIllegal) {
   expect_each_raises(
       {
