@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -58,7 +59,7 @@ int platform_shell_start(const std::string &command, bool stdin_null) {
 int platform_process_poll(int pid, int *exit_code) {
   int status = 0;
   pid_t got = waitpid(pid_t(pid), &status, WNOHANG);
-  if (got == 0) return 0;
+  if (got == 0 || (got < 0 && errno == EINTR)) return 0;
   if (got < 0) {
     *exit_code = 1;
     return -1;

@@ -127,7 +127,7 @@ TEST_F(ShellTest, ShutdownEndsTheWaitAndReleasesTheDisplay) {
   std::thread program(
       [&] { code = rt_shell_wait(text("echo $$ > pid; exec sleep 30 > /dev/null 2>&1")); });
   ASSERT_TRUE(eventually([&] { return read_file("pid").size() > 1; }));
-  EXPECT_EQ(rt_control.display_hold.load(), DISPLAY_HOLD_REQUESTED);
+  EXPECT_TRUE(eventually([] { return rt_control.display_hold.load() == DISPLAY_HOLD_REQUESTED; }));
   auto start = std::chrono::steady_clock::now();
   rt_control.stop_all = 1;
   program.join();
