@@ -1,4 +1,7 @@
 // KILL, NAME, MKDIR, RMDIR, CHDIR and FILES against real files and folders.
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <set>
 
@@ -89,6 +92,35 @@ TEST_F(KillTest, AFileThisProgramHasOpenStopsTheDeletionThere) {
   rt_kill(text("*.DAT"));
   EXPECT_EQ(take_error(), 0u);
   EXPECT_FALSE(exists("3.dat"));
+}
+
+TEST_F(KillTest, AFileLockedByAnotherProgramIsNotDeleted) {
+  write_file("locked.dat");
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  if (holder == 0) {  // another program: holds a lock on the file until it is killed
+    int fd = open("locked.dat", O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fd < 0 || fcntl(fd, F_SETLK, &lock) != 0) _exit(1);
+    if (write(ready[1], "x", 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  rt_kill(text("*.dat"));
+  EXPECT_EQ(take_error(), uint32_t(ERR_FILE_ALREADY_OPEN));
+  EXPECT_TRUE(exists("locked.dat"));
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  rt_kill(text("locked.dat"));
+  EXPECT_EQ(take_error(), 0u);
+  EXPECT_FALSE(exists("locked.dat"));
 }
 
 using NameTest = OsTest;
