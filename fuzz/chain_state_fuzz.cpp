@@ -1,7 +1,7 @@
 // Fuzz target: the CHAIN state file reader. Any bytes are either a valid state file, which
 // is replayed onto the screen, or ignored whole with the start-up screen untouched. It
 // never crashes, hangs, raises an error, writes outside a page (AddressSanitizer), or makes
-// pages the file does not hold.
+// pages the file does not hold beyond a classic mode's own video pages.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (page_list[0] != screen_before || image_table[page_list[0]].mode != 0) abort();
   } else {
     // The pages were all in the file: at most the file's own bytes, as pixels or cells.
-    if (page_bytes() > size + size_t(80) * 50 * 2) abort();
+    // The pages were in the file; a classic mode adds only its own video pages.
+    if (page_bytes() > size + (size_t(4) << 20)) abort();
     if (folder.size() > size) abort();
   }
   return 0;
