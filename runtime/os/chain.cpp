@@ -108,7 +108,11 @@ ChainNames chain_names(const std::string &given) {
     if (c == '\\') c = '/';
   ChainNames n;
   std::string program, rest;
-  size_t dot = name.find('.');
+  // The extension's dot is looked for in the file name, so that a dot in a folder name
+  // ("../b/game", "v1.2/game.bas") is not taken for it.
+  size_t first_space = name.find(' ', 1);
+  size_t last_slash = name.rfind('/', first_space == std::string::npos ? name.size() : first_space);
+  size_t dot = name.find('.', last_slash == std::string::npos ? 0 : last_slash + 1);
   if (dot != std::string::npos && extension_is(name, dot + 1, "BAS")) {
     program = name.substr(0, dot);
     rest = name.substr(dot + 4);

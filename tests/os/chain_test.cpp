@@ -23,6 +23,9 @@ TEST(ChainNames, ProgramArgumentsSourceAndFolder) {
       {"dir\\sub/GAME2", "dir/sub/", "GAME2", "", "GAME2.bas"},
       {"/abs/p.exe", "/abs/", "p", "", "p.bas"},
       {" lead", "", " lead", "", " lead.bas"},
+      {"../b/second x", "../b/", "second", " x", "second.bas"},
+      {"v1.2/game.bas", "v1.2/", "game", "", "game.bas"},
+      {"v1.2/game x.y/z", "v1.2/", "game", " x.y/z", "game.bas"},
   };
   for (const Case &c : cases) {
     ChainNames n = chain_names(c.name);
