@@ -86,12 +86,11 @@ void compile(const std::string &compiler, const std::string &source) {
   int pid = platform_process_start(compiler, {compiler, "-c", source}, false);
   if (pid < 0) return;
   int code = 0;
-  while (platform_process_poll(pid, &code) == 0) {
+  while (platform_process_wait(pid, &code, 5) == 0) {
     if (rt_control.stop_all.load()) {
       platform_process_release(pid);
       return;
     }
-    platform_sleep_ms(5);
   }
 }
 

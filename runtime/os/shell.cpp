@@ -47,14 +47,12 @@ int64_t wait_child(int pid) {
   rt_control.display_hold = DISPLAY_HOLD_REQUESTED;
   int code = 1;
   for (;;) {
-    int state = platform_process_poll(pid, &code);
-    if (state != 0) break;
+    if (platform_process_wait(pid, &code, WAIT_STEP_MS) != 0) break;
     if (shutting_down()) {
       platform_process_release(pid);
       code = 0;
       break;
     }
-    platform_sleep_ms(WAIT_STEP_MS);
   }
   rt_control.display_hold = DISPLAY_HOLD_NONE;
   return code;

@@ -267,6 +267,8 @@ int platform_shell_start(const std::string &command, bool stdin_null);
 // Whether the child has ended: 1 ended (*exit_code: its exit status, or 128 + the signal
 // that killed it), 0 still running, -1 no such child (*exit_code 1). Never waits.
 int platform_process_poll(int pid, int *exit_code);
+// The same, after waiting up to timeout_ms for the child to end (less when it ends sooner).
+int platform_process_wait(int pid, int *exit_code, int timeout_ms);
 // Hands a child nobody waits for to a collector, so it leaves no zombie when it ends.
 void platform_process_release(int pid);
 bool platform_shell_available();

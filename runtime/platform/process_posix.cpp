@@ -1,8 +1,10 @@
 // Child processes: the command interpreter and programs started directly, with no
 // descriptor of the runtime inherited and every signal at its default action.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +73,21 @@ int platform_process_poll(int pid, int *exit_code) {
   else
     return 0;
   return 1;
+}
+
+int platform_process_wait(int pid, int *exit_code, int timeout_ms) {
+  int state = platform_process_poll(pid, exit_code);
+  if (state != 0) return state;
+  // A process descriptor becomes readable the moment the child ends: no polling delay.
+  int fd = int(syscall(SYS_pidfd_open, pid_t(pid), 0));
+  if (fd >= 0) {
+    pollfd ready{fd, POLLIN, 0};
+    poll(&ready, 1, timeout_ms);
+    close(fd);
+  } else {
+    usleep(useconds_t(timeout_ms) * 1000);
+  }
+  return platform_process_poll(pid, exit_code);
 }
 
 void platform_process_release(int pid) {
