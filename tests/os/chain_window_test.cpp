@@ -122,4 +122,29 @@ TEST_F(ChainWindowTest, CloseButtonEndsTheProgramDuringALongShell) {
   if (!pid.empty()) kill(std::stoi(pid), SIGKILL);
 }
 
+TEST_F(ChainWindowTest, ShellLeavesFullScreenForTheChildAndComesBack) {
+  Child child;
+  ProcessOptions options;
+  options.args = {"fullshell"};
+  ASSERT_TRUE(child_start(&child, dir + "/a/first", options));
+  ASSERT_TRUE(child_wait_stdout(&child, "child\n", 15000)) << child.out << child.err;
+  int before = std::atoi(child.out.c_str() + child.out.find("before ") + 7);
+  unsigned long window = x_find_window_of_pid(child.pid, 10000);
+  ASSERT_NE(window, 0ul);
+  // While the child runs the program is in a window of its own size.
+  int w = 0, h = 0;
+  for (int i = 0; i < 300 && x_window_size(window, &w, &h) && w != 640; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  std::ofstream(dir + "/a/go") << "";
+  ProcessResult r = child_wait(&child, 15000);
+  EXPECT_FALSE(r.timed_out);
+  size_t after = r.out.find("after ");
+  ASSERT_NE(after, std::string::npos) << r.out << r.err;
+  // Back in the mode it had before: full screen where the display gave it.
+  EXPECT_EQ(std::atoi(r.out.c_str() + after + 6), before) << r.out;
+  RecordProperty("full_screen_before_shell", before);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // it runs the CHAIN resume first; then COMMAND$ picks what it does:
 //   chain <name...>   SCREEN 12, two lines of text, then CHAIN <name...>; when CHAIN fails
 //                     it reports "chain failed <error>" on stdout and ends
+//   fullshell         SCREEN 12 in full screen (stretched), reports "before <mode>", then a
+//                     SHELL that says "child" and waits for a file "go"; then "after <mode>"
 //   shell             reports "shelling", then SHELL "sleep 30" (the shell's id goes to
 //                     shell.pid); reports "after" when done
 //   anything else     the chained program: writes report.txt in its working folder (the
@@ -44,6 +46,17 @@ void main_module() {
     print("SECOND LINE");
     rt_chain(text(command.substr(6)));
     say("chain failed " + std::to_string(pending_error.load()));
+    finish();
+  }
+  if (command == "fullshell") {
+    rt_screen(12, 0, 0, 0, 0, PASSED_1);
+    rt_fullscreen(2, 0);
+    rt_fullscreen(0, 0);  // waits until the request has been served
+    for (int i = 0; i < 10; i++) display_wait_frame();
+    say("before " + std::to_string(rt_fullscreen_query()));
+    rt_shell(text("echo child; while [ ! -e go ]; do sleep 0.01; done"), 1);
+    for (int i = 0; i < 10; i++) display_wait_frame();
+    say("after " + std::to_string(rt_fullscreen_query()));
     finish();
   }
   if (command == "shell") {
