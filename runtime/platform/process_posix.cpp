@@ -2,6 +2,7 @@
 // descriptor of the runtime inherited and every signal at its default action.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -9,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
 #include <vector>
 
 #include "runtime/platform/platform.h"
@@ -92,12 +92,23 @@ int platform_process_wait(int pid, int *exit_code, int timeout_ms) {
 
 void platform_process_release(int pid) {
   // A child nobody waits for is collected by a thread of its own the moment it ends, so
-  // none is ever left a zombie.
-  std::thread([pid] {
-    int status = 0;
-    while (waitpid(pid_t(pid), &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  // none is ever left a zombie. (Should no thread be had, the child is collected when this
+  // process ends.)
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  pthread_t thread;
+  pthread_create(
+      &thread, &attributes,
+      [](void *child) -> void * {
+        int status = 0;
+        while (waitpid(pid_t(intptr_t(child)), &status, 0) < 0 && errno == EINTR) {
+        }
+        return nullptr;
+      },
+      reinterpret_cast<void *>(intptr_t(pid)));
+  pthread_attr_destroy(&attributes);
 }
 
 bool platform_shell_available() { return access("/bin/sh", X_OK) == 0; }
