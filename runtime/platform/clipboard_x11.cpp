@@ -77,7 +77,9 @@ void answer(Display *d, const Atoms &a, const XSelectionRequestEvent &r, const s
   Atom property = r.property != None ? r.property : r.target;  // obsolete clients
   reply.property = None;
   // Texts beyond one request would need the incremental protocol: refused instead.
-  size_t limit = size_t(XMaxRequestSize(d)) * 4 - 256;
+  // (With the big-requests extension one request holds up to 16 MB.)
+  long units = XExtendedMaxRequestSize(d) > 0 ? XExtendedMaxRequestSize(d) : XMaxRequestSize(d);
+  size_t limit = size_t(units) * 4 - 256;
   if (owning.load() && r.selection == a.clipboard) {
     if (r.target == a.targets) {
       Atom list[] = {a.targets, a.utf8, a.text, XA_STRING};

@@ -67,6 +67,13 @@ TEST_F(ClipboardTest, SetTextIsReadByAnotherProgramAndByUs) {
   EXPECT_EQ(get(), "up to");
 }
 
+TEST_F(ClipboardTest, ALargeTextReachesAnotherProgramWhole) {
+  std::string big(2 << 20, 'x');  // 2 MB: more than one request without big requests
+  for (size_t i = 0; i < big.size(); i += 61) big[i] = '\n';
+  rt_clipboard_set(text(big));
+  EXPECT_EQ(xclip_read(), big);
+}
+
 TEST_F(ClipboardTest, TextOwnedByAnotherProgramIsConverted) {
   Child owner;
   ASSERT_TRUE(xclip_own(&owner, "h\xC3\xA9llo \xE2\x96\x91 \xE4\xB8\xAD"));  // héllo ░ 中
