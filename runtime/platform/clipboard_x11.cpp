@@ -159,47 +159,79 @@ bool reader_open() {
   return true;
 }
 
-// Asks the owner for the target; 1 text received, 0 refused, -1 no answer in time.
+constexpr size_t CLIPBOARD_READ_LIMIT = size_t(256) << 20;
+
+// Reads and deletes the reader window's property; false when it cannot be read as bytes.
+bool take_property(Display *d, Atom property, std::string *bytes, Atom *type) {
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char *data = nullptr;
+  int status = XGetWindowProperty(d, reader_window, property, 0, 0x1FFFFFFF, True, AnyPropertyType,
+                                  type, &format, &count, &after, &data);
+  bool ok = status == Success && (format == 8 || format == 32) && data != nullptr;
+  if (ok) bytes->assign(reinterpret_cast<char *>(data), format == 8 ? count : 0);
+  if (data) XFree(data);
+  return ok;
+}
+
+// Waits for an event of the type on the reader window; false after timeout_ms.
+template <typename Accept>
+bool wait_event(Display *d, int type, XEvent *e, int timeout_ms, Accept accept) {
+  int64_t start = platform_elapsed_ms();
+  for (;;) {
+    while (XCheckTypedWindowEvent(d, reader_window, type, e))
+      if (accept(*e)) return true;
+    if (platform_elapsed_ms() - start >= timeout_ms) return false;
+    platform_sleep_ms(2);
+  }
+}
+
+// Asks the owner for the target; 1 text received, 0 refused, -1 no answer in time. Large
+// texts arrive in pieces (the incremental protocol), each with its own deadline.
 int convert(const Atoms &a, Atom target, std::string *out, int timeout_ms) {
   Display *d = reader_display;
-  XEvent stale;  // an answer that came after an earlier request had given up
-  while (XCheckTypedWindowEvent(d, reader_window, SelectionNotify, &stale)) {
+  XEvent e;  // answers that came after an earlier request had given up
+  while (XCheckTypedWindowEvent(d, reader_window, SelectionNotify, &e)) {
   }
   XDeleteProperty(d, reader_window, a.property);
   XConvertSelection(d, a.clipboard, target, a.property, reader_window, CurrentTime);
   XFlush(d);
-  int64_t start = platform_elapsed_ms();
-  XEvent e;
-  while (!XCheckTypedWindowEvent(d, reader_window, SelectionNotify, &e)) {
-    if (platform_elapsed_ms() - start >= timeout_ms) return -1;
-    platform_sleep_ms(2);
-  }
+  if (!wait_event(d, SelectionNotify, &e, timeout_ms, [](const XEvent &) { return true; }))
+    return -1;
   if (e.xselection.property == None) return 0;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char *data = nullptr;
-  int status = XGetWindowProperty(d, reader_window, a.property, 0, 0x1FFFFFFF, True,
-                                  AnyPropertyType, &type, &format, &count, &after, &data);
-  int result = 0;
-  if (status == Success && data && format == 8 && type != a.incr) {
-    out->assign(reinterpret_cast<char *>(data), count);
-    if (type == XA_STRING) {  // Latin-1 to UTF-8
-      std::string utf8;
-      for (unsigned char c : *out) {
-        if (c < 0x80) {
-          utf8.push_back(char(c));
-        } else {
-          utf8.push_back(char(0xC0 | (c >> 6)));
-          utf8.push_back(char(0x80 | (c & 0x3F)));
-        }
-      }
-      *out = utf8;
-    }
-    result = 1;
+  XSync(d, False);
+  while (XCheckTypedWindowEvent(d, reader_window, PropertyNotify, &e)) {
   }
-  if (data) XFree(data);
-  return result;
+  Atom type = None;
+  if (!take_property(d, a.property, out, &type)) return 0;
+  if (type == a.incr) {
+    out->clear();
+    XFlush(d);  // the deletion tells the owner to send the first piece
+    for (;;) {
+      bool arrived = wait_event(d, PropertyNotify, &e, timeout_ms, [&](const XEvent &p) {
+        return p.xproperty.atom == a.property && p.xproperty.state == PropertyNewValue;
+      });
+      std::string piece;
+      if (!arrived || !take_property(d, a.property, &piece, &type)) return -1;
+      XFlush(d);
+      if (piece.empty()) break;
+      if (out->size() + piece.size() > CLIPBOARD_READ_LIMIT) return 0;
+      *out += piece;
+    }
+  }
+  if (type == XA_STRING) {  // Latin-1 to UTF-8
+    std::string utf8;
+    for (unsigned char c : *out) {
+      if (c < 0x80) {
+        utf8.push_back(char(c));
+      } else {
+        utf8.push_back(char(0xC0 | (c >> 6)));
+        utf8.push_back(char(0x80 | (c & 0x3F)));
+      }
+    }
+    *out = utf8;
+  }
+  return 1;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // text through code page 437, no owner, and an owner that never answers.
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "runtime/errors/errors.h"
@@ -72,6 +74,29 @@ TEST_F(ClipboardTest, ALargeTextReachesAnotherProgramWhole) {
   for (size_t i = 0; i < big.size(); i += 61) big[i] = '\n';
   rt_clipboard_set(text(big));
   EXPECT_EQ(xclip_read(), big);
+}
+
+TEST_F(ClipboardTest, ALargeTextOfAnotherProgramArrivesInPieces) {
+  std::string big(3 << 20, 'y');  // xclip sends texts above 1 MB in pieces
+  for (size_t i = 0; i < big.size(); i += 77) big[i] = char('a' + i % 26);
+  std::string path = testing::TempDir() + "/clipboard_big.txt";
+  std::ofstream(path, std::ios::binary) << big;
+  Child owner;
+  ProcessOptions options;
+  options.args = {"-c", "exec xclip -quiet -selection clipboard -i < \"$0\"", path};
+  ASSERT_TRUE(child_start(&owner, "/bin/sh", options));
+  // Once xclip owns the clipboard, one read.
+  Display *d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+  for (int i = 0; i < 500 && (platform_clipboard_owned() || XGetSelectionOwner(d, clipboard) == 0);
+       i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  XCloseDisplay(d);
+  std::string got = get();
+  EXPECT_EQ(got == big, true) << got.size();
+  child_kill(&owner);
+  std::remove(path.c_str());
 }
 
 TEST_F(ClipboardTest, TextOwnedByAnotherProgramIsConverted) {
