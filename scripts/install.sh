@@ -12,6 +12,8 @@ packages=(
   libcups2-dev cups cups-filters poppler-utils
   # loadable fonts: FreeType to build, DejaVu fonts for the tests
   libfreetype-dev fonts-dejavu-core
+  # operating-system services: XTest to build, xclip as the other clipboard program in tests
+  libxtst-dev xclip
 )
 missing=()
 for p in "${packages[@]}"; do

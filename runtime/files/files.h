@@ -10,11 +10,15 @@
 // other access to the file and on every exit path; CLOSE reports a failed final write.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "runtime/values/values.h"
 
 // CLOSE without arguments: closes every open file (END and the exit path).
 void files_close_all();
+
+// Whether this program has the file at host_name open under any file number (KILL).
+bool files_host_file_open(const std::string &host_name);
 
 // Called by bstr_free for a string that is bound to a record buffer by FIELD: unhooks the
 // string from its binding record before the descriptor is recycled.

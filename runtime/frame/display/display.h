@@ -81,6 +81,8 @@ constexpr int32_t FULLSCREEN_WINDOWED = 0, FULLSCREEN_STRETCH = 1, FULLSCREEN_SQ
 // full screen, the others enter it), served at its next pass.
 int32_t display_fullscreen_mode();
 void display_fullscreen_request(int32_t request);
+// True while a full-screen request waits for the presenter.
+bool display_fullscreen_request_pending();
 void rt_screen_show();
 void rt_screen_hide();
 int32_t retrace_status();  // INP(&H3DA): 8 during or after a vertical retrace, else 0

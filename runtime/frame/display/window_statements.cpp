@@ -176,6 +176,10 @@ void display_fullscreen_toggle() {
 
 int32_t display_fullscreen_mode() { return window_state.fullscreen_mode.load(); }
 
+bool display_fullscreen_request_pending() {
+  return window_state.fullscreen_request.load() != FULLSCREEN_NO_REQUEST;
+}
+
 void display_fullscreen_request(int32_t request) {
   if (request >= FULLSCREEN_WINDOWED && request <= FULLSCREEN_SQUARE_PIXELS) {
     window_state.fullscreen_request = request;
