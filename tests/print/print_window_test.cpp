@@ -34,12 +34,18 @@ class PrintWindow : public ProgramWindowTest {
     return std::vector<std::string>(all.begin() + static_cast<long>(first_new), all.end());
   }
   size_t first_new = 0;
+  // A program that ends by itself may be gone before its window could be seen mapped, so
+  // only the others wait for the window.
   void start(const std::string &mode, const std::vector<std::string> &env) {
     ProcessOptions options;
     options.args = {mode};
     options.env_set = env;
     options.env_unset = {"PRINTER", "LPDEST"};
-    ASSERT_NO_FATAL_FAILURE(start_program_window(&child, PRINT_PROGRAM, options, &window));
+    if (mode == "exit") {
+      ASSERT_TRUE(child_start(&child, PRINT_PROGRAM, options));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(start_program_window(&child, PRINT_PROGRAM, options, &window));
+    }
     ASSERT_TRUE(child_wait_stdout(&child, "printed\n", 10000)) << child.out << child.err;
   }
   std::string sheet_text(const std::string &pdf) {
