@@ -134,6 +134,10 @@ constexpr int HOST_KEY_HELD = 2;     // the key is held down now
 // State of a host key: HOST_KEY_TOGGLED and/or HOST_KEY_HELD; 0 when no display is
 // available. Safe to call from any thread (it keeps its own display connection).
 int platform_host_key_state(HostKey key);
+// The three lock toggles at once, one question to the host: bit HOST_KEY_SCROLL_LOCK,
+// HOST_KEY_CAPS_LOCK and HOST_KEY_NUM_LOCK (1 << key) set while that lock is on; 0 when
+// no display is available. For the main loop's lock-key synchronisation.
+int platform_host_lock_toggles();
 
 // ---- keyboard auto-repeat ---------------------------------------------------------------
 // Makes the window system report a held key as repeated presses with no release before

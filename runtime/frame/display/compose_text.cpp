@@ -178,6 +178,7 @@ int compose_text(const PageView &page) {
   // The cells that changed. A moved cursor is drawn in its new cell at once, not only at the next
   // phase flip, so typing never leaves the cursor missing for a quarter of a second.
   const bool cursor_drawn = page.cursor_visible && phase == 1;
+  int first_changed = rows, last_changed = -1;  // cell rows redrawn
   for (int row = 0; row < rows; row++) {
     for (int col = 0; col < cols; col++) {
       size_t i = (static_cast<size_t>(row) * cols + col) * 2;
@@ -192,7 +193,15 @@ int compose_text(const PageView &page) {
       sh.cells[i] = c;
       sh.cells[i + 1] = a;
       draw_cell(frame, frame_w, page, col, row, c, a, phase, is_cursor && cursor_drawn);
+      if (first_changed > row) first_changed = row;
+      last_changed = row;
     }
+  }
+  // The presenter redraws only the pixel rows of the cells that changed.
+  if (incremental) {
+    if (last_changed < 0) first_changed = 0;
+    ring_mark_changed_rows(s, newest, first_changed * page.font_h,
+                           (last_changed - first_changed + 1) * page.font_h);
   }
 
   // Remember what this frame shows.

@@ -43,6 +43,17 @@ bool ring_full();
 // A new slot for a width x height frame, its buffer ready (recycled or allocated);
 // 0 when no buffer can be had. Ends the process with 9090 when the slot is not empty.
 int ring_take_slot(int32_t width, int32_t height);
+// Records that the new frame in slot s differs from the frame in slot base only in the
+// given rows (before s is published); without it the frame counts as changed everywhere.
+void ring_mark_changed_rows(int s, int base, int32_t top, int32_t rows);
+// The serial of the frame whose pixels the buffer of the slot taken last still holds (a
+// recycled buffer), or 0 for a new buffer.
+uint32_t ring_taken_content_serial();
+// The band of rows (first .. last) in which frame to_serial may differ from the older
+// frame from_serial, from the bands recorded for the frames between; false when that is
+// not known (no chain of bases back to it), and then any row may differ.
+bool ring_rows_changed_since(uint32_t from_serial, uint32_t to_serial, int32_t *first,
+                             int32_t *last);
 // Makes slot s the newest frame (publishes it to the presenter).
 void ring_publish(int s);
 // The newest frame's slot, or 0.
