@@ -323,14 +323,16 @@ static void present_newest() {
   drawn.serial = slot.serial.load();
   drawn.placement = placement;
 
-  // Superseded frames may now be recycled.
-  mark_displayed_before_newest();
   if (!partial && (rt_control.paused.load() & PAUSED_BY_KEY) == 0) {
     backend_swap_buffers();
     // The swap leaves the back buffer undefined (and lets the renderer take up a new
     // window size); the bands of rows drawn next need the picture in it.
     if (backend_partial_present_available()) draw_whole(pixels, placement);
   }
+  // Superseded frames may now be recycled: only after the last read of this frame's
+  // pixels, since newer frames may have been published meanwhile and this one would be
+  // among those marked.
+  mark_displayed_before_newest();
   // A software renderer may still draw the first picture after a reshape into a back
   // buffer of the old size (shifted in the window); an unchanged frame would then stay
   // wrong, so the first drawing at a new window size is repeated at the next tick.
