@@ -91,6 +91,7 @@ enum WindowHookKind : int {
   WINDOW_HOOK_MOUSE_MOTION = 3,
   WINDOW_HOOK_FRAME_READY = 4,  // a wake-up: the main loop's tick or a new frame
   WINDOW_HOOK_FOCUS = 5,        // the keyboard focus: a = 1 gained, 0 lost
+  WINDOW_HOOK_EXPOSED = 6,      // the window system lost part of the window's contents
 };
 constexpr int32_t HOST_KEY_PAUSE = 100019;
 constexpr int32_t HOST_KEY_BREAK = 100318;
@@ -101,7 +102,9 @@ constexpr int32_t HOST_KEY_BREAK = 100318;
 //   - the Pause key calls hook(WINDOW_HOOK_PAUSE_BREAK, HOST_KEY_PAUSE, 1 press /
 //     0 release); with Ctrl held (Break) hook(WINDOW_HOOK_PAUSE_BREAK, HOST_KEY_BREAK, 1 / 0);
 //   - raw relative mouse motion calls hook(WINDOW_HOOK_MOUSE_MOTION, dx, dy);
-//   - platform_window_wake (below) calls hook(WINDOW_HOOK_FRAME_READY, 0, 0).
+//   - platform_window_wake (below) calls hook(WINDOW_HOOK_FRAME_READY, 0, 0);
+//   - an exposure (contents lost to another window, or never drawn) calls
+//     hook(WINDOW_HOOK_EXPOSED, 0, 0) before the window library sees it.
 // Returns false when the extension could not be installed (for example, no window).
 bool platform_window_layer_install(int (*hook)(int kind, int a, int b));
 // Wakes the window thread from any other thread (each caller keeps a connection of its

@@ -61,6 +61,7 @@ CookieProc previous_xi_cookie = nullptr;
 WireProc previous_configure = nullptr;
 WireProc previous_focus_in = nullptr;
 WireProc previous_focus_out = nullptr;
+WireProc previous_expose = nullptr;
 
 // The window's size comes from the server alone: any client may send the window a made-up
 // ConfigureNotify (the send-event bit set on the wire), and a size taken from one would
@@ -82,6 +83,14 @@ Bool on_wire_focus(Display *display, XEvent *event, xEvent *wire) {
   }
   if (wire->u.u.detail != NotifyInferior) window_hook_fn(WINDOW_HOOK_FOCUS, gained ? 1 : 0, 0);
   return False;  // freeglut has no use for focus events
+}
+
+// An exposure: the window library turns it into a redisplay like any other, so the
+// presenter, which draws only the rows that changed when it can, would not know that the
+// rest of the window has to be drawn again too.
+Bool on_wire_expose(Display *display, XEvent *event, xEvent *wire) {
+  if (display == hooked_display) window_hook_fn(WINDOW_HOOK_EXPOSED, 0, 0);
+  return previous_expose(display, event, wire);
 }
 
 Bool on_wire_client_message(Display *display, XEvent *event, xEvent *wire) {
@@ -245,6 +254,7 @@ bool platform_window_layer_install(int (*hook)(int kind, int a, int b)) {
   previous_key_press = XESetWireToEvent(display, KeyPress, on_wire_key_press);
   previous_key_release = XESetWireToEvent(display, KeyRelease, on_wire_key_release);
   previous_configure = XESetWireToEvent(display, ConfigureNotify, on_wire_configure);
+  previous_expose = XESetWireToEvent(display, Expose, on_wire_expose);
   install_raw_motion(display);
   // Window managers find the process behind a window (to end a hung one) by its pid.
   Window window = glXGetCurrentDrawable();

@@ -19,6 +19,7 @@
 //   rows      SCREEN 12 and a picture; at go1 one row changes, at go2 full screen is asked
 //             for and left again ("windowed" once back)
 //   rowsstretch  as rows with resizing on and stretched drawing ("resized W H" reports)
+//   rowsmoving  as rows, then at go1 row 300 changes again and again, every 10 ms
 //   keys      SCREEN 12 with manual frames; for every key press read, a white block in the
 //             next place and "key N read_us shown_us" (CLOCK_MONOTONIC microseconds when
 //             the key was read and when its frame was published; key_latency measures)
@@ -196,6 +197,16 @@ void main_module() {
     for (int i = 0; i < 20; i++) display_wait_frame();
     say("fullscreen " + std::to_string(rt_fullscreen_query()));
     idle_forever();
+  }
+  if (mode == "rowsmoving") {
+    draw_picture(0);
+    show_and_dump();
+    wait_for_file("go1");
+    Image *page = display_image;
+    for (int n = 0;; n++) {
+      for (int x = 0; x < page->size_x; x++) image_pixel_put(page, x, 300, (x / 7 + n) % 16);
+      pause_ms(10);
+    }
   }
   if (mode == "rows" || mode == "rowsstretch") {
     draw_picture(0);

@@ -127,6 +127,35 @@ class PartialPresent : public DisplayWindow {
     EXPECT_EQ(c.stain_lost, STAIN_W * STAIN_H) << "the stain survived a whole redraw";
   }
 
+  // An override-redirect window over window pixels x, y (w x h), in the given colour.
+  Window cover_window(int x, int y, int w, int h, unsigned long rgb) {
+    int root_x = 0, root_y = 0;
+    Window child_window;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &root_x, &root_y,
+                          &child_window);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = rgb;
+    return XCreateWindow(display, DefaultRootWindow(display), root_x, root_y, w, h, 0,
+                         CopyFromParent, InputOutput, CopyFromParent,
+                         CWOverrideRedirect | CWBackPixel, &attributes);
+  }
+
+  // Pixels of the window's rectangle x, y (w x h) that differ from the frame (unscaled).
+  long mismatches_in(const Frame &frame, int x0, int y0, int w, int h) {
+    std::vector<uint8_t> rgb;
+    int W = 0, H = 0;
+    if (!x_capture_rgb(window, &rgb, &W, &H) || W != frame.width || H != frame.height) return -1;
+    long bad = 0;
+    for (int y = y0; y < y0 + h; y++)
+      for (int x = x0; x < x0 + w; x++) {
+        const uint8_t *p = &rgb[(static_cast<size_t>(y) * W + x) * 3];
+        const uint32_t shown = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        bad += shown != (frame.pixels[static_cast<size_t>(y) * W + x] & 0xFFFFFF);
+      }
+    return bad;
+  }
+
   void resize(int w, int h) {
     char command[96];
     std::snprintf(command, sizeof command, "xdotool windowsize %lu %d %d", window, w, h);
@@ -153,6 +182,39 @@ TEST_F(PartialPresent, UnscaledWindowRedrawsTheChangedRowOnlyAndTheWholeFrameWhe
     ASSERT_TRUE(child_wait_stdout(&child, "windowed 0\n", 10000)) << child.out;
   });
   EXPECT_EQ(capture_now(changed), 0);
+}
+
+// While the window stays partly covered, further windows that come and go over it only
+// expose it (its visibility does not change): each exposure must draw the uncovered part
+// again even while frames that change one row keep arriving.
+TEST_F(PartialPresent, ExposuresWhileRowsKeepChangingDrawTheUncoveredPartAgain) {
+  start("rowsmoving");
+  Frame first;
+  ASSERT_NO_FATAL_FAILURE(expect_frame_shown(640, 480, &first));
+  go(1);  // row 300 changes from now on, every 10 ms
+  const Window corner = cover_window(500, 400, 140, 80, 0x00FF00);
+  XMapRaised(display, corner);
+  XSync(display, False);
+  usleep(100000);
+  // Exposures at random moments against the stream of frames.
+  constexpr int X = 100, Y = 60, W = 300, H = 180;
+  const Window passing = cover_window(X, Y, W, H, 0xFFFFFF);
+  long worst = 0;
+  for (int i = 0; i < 40; i++) {
+    XMapRaised(display, passing);
+    XSync(display, False);
+    usleep(15000 + 1000 * (i % 7));
+    XUnmapWindow(display, passing);
+    XSync(display, False);
+    usleep(150000);
+    const long bad = mismatches_in(first, X, Y, W, H);
+    if (bad != 0) worst = bad;
+    if (bad != 0) break;
+  }
+  EXPECT_EQ(worst, 0) << "an uncovered part of the window was not drawn again";
+  XDestroyWindow(display, passing);
+  XDestroyWindow(display, corner);
+  XSync(display, False);
 }
 
 TEST_F(PartialPresent, StretchedWindowRedrawsTheChangedBandOnlyAndTheWholeFrameWhenNeeded) {

@@ -146,6 +146,7 @@ int window_hook(int kind, int a, int b) {
       // Xlib calls this while it reads the event: the tick runs once the event is in.
       if (rt_control.window_created.load() != 0) backend_run_once_idle(on_window_tick);
       return 0;
+    case WINDOW_HOOK_EXPOSED: display_contents_lost(); return 0;
     case WINDOW_HOOK_FOCUS:
       if (a != 0)
         keyboard_focus_gained();
