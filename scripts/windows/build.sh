@@ -51,8 +51,10 @@ fetch_source() {
   local name=$1
   [ -d "$deps/src/$name" ] && return 0
   rm -rf "$deps/src/get-$name" && mkdir -p "$deps/src/get-$name"
-  (cd "$deps/src/get-$name" && apt-get source -qq "$name" >/dev/null 2>&1 ||
-    apt-get source "$name")
+  # Quiet unless it fails; then again with its messages.
+  if ! (cd "$deps/src/get-$name" && apt-get source -qq "$name" >/dev/null 2>&1); then
+    (cd "$deps/src/get-$name" && apt-get source "$name")
+  fi
   local dir
   dir=$(find "$deps/src/get-$name" -mindepth 1 -maxdepth 1 -type d | head -1)
   mv "$dir" "$deps/src/$name"
@@ -79,8 +81,10 @@ if [ "$with_tests" = ON ] && [ ! -e "$prefix/lib/libgtest.a" ]; then
 fi
 
 # ---- the game (and the suites) ------------------------------------------------------------
+# -O2 as in the Linux build: the compilers then agree on what they warn about.
 cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$prefix" -DRT_TESTS="$with_tests" \
+  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS=-s \
+  -DCMAKE_PREFIX_PATH="$prefix" -DRT_TESTS="$with_tests" \
   -DRT_WERROR="${RT_WERROR:-OFF}" >/dev/null
 cmake --build build/windows
 echo "Built $root/build/windows/hallway.exe ($(stat -c %s build/windows/hallway.exe) bytes)"
