@@ -9,6 +9,7 @@
 #include "game/basic.h"
 #include "game/game.h"
 #include "game/program.h"
+#include "runtime/os/os.h"
 
 RoutineFrame main_frame;
 MainVariables main_vars;
@@ -48,6 +49,7 @@ int32_t room_is(float n) { return truth(*main_vars.room == n); }
 
 void game_main_module() {
   if (rt_main_prologue(0)) return;  // no error handler: the prologue ends the process
+  rt_chain_resume();  // a program started by CHAIN takes over its screen
   rt_routine_enter(&main_frame);
   return_stack_reset();
   create_variables();

@@ -4,6 +4,7 @@
 #include "runtime/errors/errors.h"
 #include "runtime/files/files_internal.h"
 #include "runtime/net/net.h"
+#include "runtime/platform/platform.h"
 
 namespace {
 
@@ -123,4 +124,11 @@ int32_t rt_freefile() {
   for (size_t i = 0; i < number_map.size(); i++)
     if (number_map[i] < 0) return int32_t(i + 1);
   return int32_t(number_map.size() + 1);
+}
+
+// ---- for KILL: files this program has open ---------------------------------------------------
+bool files_host_file_open(const std::string &host_name) {
+  for (FileRecord *f : records)
+    if (f->open && f->fd >= 0 && platform_same_file(f->fd, host_name)) return true;
+  return false;
 }

@@ -10,11 +10,15 @@
 // other access to the file and on every exit path; CLOSE reports a failed final write.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "runtime/values/values.h"
 
 // CLOSE without arguments: closes every open file (END and the exit path).
 void files_close_all();
+
+// Whether this program has the file at host_name open under any file number (KILL).
+bool files_host_file_open(const std::string &host_name);
 
 // Called by bstr_free for a string that is bound to a record buffer by FIELD: unhooks the
 // string from its binding record before the descriptor is recycled.
@@ -116,3 +120,10 @@ void rt_bload(BasicString *name, int64_t offset, int32_t offset_passed);
 // another).
 int32_t files_segment();
 void files_set_segment(int32_t segment);
+
+// ---- whole files (whole_file.cpp) ----------------------------------------------------------
+// Reads a whole ordinary file by its BASIC name (the name rules above) into a new buffer
+// (malloc; the caller frees it) of *size bytes. Returns 0, or -1 without raising an error
+// when the name is bad, the file cannot be opened or read, is no ordinary file (a folder,
+// a device, a serial port) or holds more than limit bytes.
+int32_t file_read_whole(const BasicString *name, int64_t limit, uint8_t **data, int64_t *size);

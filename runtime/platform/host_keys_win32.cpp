@@ -18,3 +18,14 @@ int platform_host_key_state(HostKey key) {
     state &= ~HOST_KEY_TOGGLED;
   return state;
 }
+
+int platform_host_lock_toggles() {
+  int toggles = 0;
+  for (HostKey key : {HOST_KEY_SCROLL_LOCK, HOST_KEY_CAPS_LOCK, HOST_KEY_NUM_LOCK})
+    if (GetKeyState(key == HOST_KEY_SCROLL_LOCK ? VK_SCROLL
+                    : key == HOST_KEY_CAPS_LOCK ? VK_CAPITAL
+                                                : VK_NUMLOCK) &
+        1)
+      toggles |= 1 << key;
+  return toggles;
+}

@@ -67,3 +67,15 @@ int platform_host_key_state(HostKey key) {
   }
   return result;
 }
+
+int platform_host_lock_toggles() {
+  std::lock_guard<std::mutex> guard(key_state_mutex);
+  Display *display = connection();
+  if (!display) return 0;
+  unsigned int state = 0;
+  if (XkbGetIndicatorState(display, XkbUseCoreKbd, &state) != Success) return 0;
+  int result = 0;
+  for (int key = HOST_KEY_SCROLL_LOCK; key <= HOST_KEY_NUM_LOCK; ++key)
+    if (indicator_bit[key] >= 0 && (state & (1u << indicator_bit[key]))) result |= 1 << key;
+  return result;
+}

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // ---- threads, sleeping, clocks -------------------------------------------------------
 // Starts a detached thread running fn(). Returns false when the host refuses.
@@ -133,6 +134,10 @@ constexpr int HOST_KEY_HELD = 2;     // the key is held down now
 // State of a host key: HOST_KEY_TOGGLED and/or HOST_KEY_HELD; 0 when no display is
 // available. Safe to call from any thread (it keeps its own display connection).
 int platform_host_key_state(HostKey key);
+// The three lock toggles at once, one question to the host: bit HOST_KEY_SCROLL_LOCK,
+// HOST_KEY_CAPS_LOCK and HOST_KEY_NUM_LOCK (1 << key) set while that lock is on; 0 when
+// no display is available. For the main loop's lock-key synchronisation.
+int platform_host_lock_toggles();
 
 // ---- keyboard auto-repeat ---------------------------------------------------------------
 // Makes the window system report a held key as repeated presses with no release before
@@ -251,3 +256,127 @@ int64_t platform_socket_send(int socket, const void *bytes, int64_t count);
 int64_t platform_socket_pending(int socket);
 void platform_socket_close(int socket);
 // ---- end of TCP/IP sockets -----------------------------------------------------------------
+
+// ---- the default printer (printer_cups.cpp) -----------------------------------------------
+// The system's default printer through its print spooler. Each open asks the spooler
+// afresh, so a default printer or print server changed while the program runs is used from
+// the next page on. No call here waits longer than about PLATFORM_PRINTER_TIMEOUT_MS for
+// the spooler at any one step.
+constexpr int PLATFORM_PRINTER_TIMEOUT_MS = 5000;
+struct PlatformPrinterMedia {
+  // The default sheet and its printable area, in hundredths of a millimetre.
+  int32_t width, length;
+  int32_t left, right, top, bottom;  // margins outside the printable area
+  int32_t dpi;                       // the printer's resolution (dots per inch); 0 unknown
+};
+struct PlatformPrinter;  // an open default printer
+// Opens the default printer and reads its default media and resolution; null when there is
+// no default printer or the spooler cannot be reached.
+PlatformPrinter *platform_printer_open(PlatformPrinterMedia *media);
+// Sends one document of the given MIME type ("application/pdf") as one job titled title;
+// false when the printer or the spooler refuses it (nothing is left queued then).
+bool platform_printer_send(PlatformPrinter *printer, const char *title, const char *format,
+                           const uint8_t *bytes, size_t count);
+void platform_printer_close(PlatformPrinter *printer);
+// ---- end of the default printer ------------------------------------------------------------
+// ---- operating-system services: processes, folders, environment ------------------------
+// (process_posix.cpp, folders_posix.cpp, environment_posix.cpp)
+// Children inherit no descriptor of the runtime (standard input, output and error apart)
+// and start with every signal at its default action and none blocked.
+// Starts the program at path with the argument vector args (args[0] its own name), never
+// through a shell; standard input reads /dev/null when stdin_null. The child's id, or -1
+// when it could not be started (missing or not executable).
+int platform_process_start(const std::string &path, const std::vector<std::string> &args,
+                           bool stdin_null);
+// Starts /bin/sh -c command; the child's id, or -1.
+int platform_shell_start(const std::string &command, bool stdin_null);
+// Whether the child has ended: 1 ended (*exit_code: its exit status, or 128 + the signal
+// that killed it), 0 still running, -1 no such child (*exit_code 1). Never waits.
+int platform_process_poll(int pid, int *exit_code);
+// The same, after waiting up to timeout_ms for the child to end (less when it ends sooner).
+int platform_process_wait(int pid, int *exit_code, int timeout_ms);
+// Hands a child nobody waits for to a collector, so it leaves no zombie when it ends.
+void platform_process_release(int pid);
+bool platform_shell_available();
+bool platform_stdin_is_terminal();
+
+constexpr int PLATFORM_ALREADY_EXISTS = -20;  // also: a folder that is not empty
+constexpr int PLATFORM_BAD_NAME = -21;
+constexpr int PLATFORM_OTHER_DISK = -22;
+struct PlatformFolderEntry {
+  std::string name;
+  bool is_folder;
+};
+// Every entry of the folder ("" = the working folder; otherwise it ends in '/'), in the
+// order the system gives them, "." and ".." included. 0 or a PLATFORM_ result.
+int platform_folder_list(const std::string &folder, std::vector<PlatformFolderEntry> *out);
+// These return 0 or a PLATFORM_ result (FILE_NOT_FOUND, PATH_NOT_FOUND, ALREADY_EXISTS,
+// ACCESS_DENIED, BAD_NAME, OTHER_DISK, IO_ERROR).
+int platform_file_delete(const std::string &path);
+// Renames; an existing target is never replaced (ALREADY_EXISTS).
+int platform_rename_no_replace(const std::string &from, const std::string &to);
+int platform_folder_make(const std::string &path);
+int platform_folder_remove(const std::string &path);
+bool platform_folder_exists(const std::string &path);
+bool platform_path_exists(const std::string &path);
+bool platform_current_folder(std::string *out);
+// Bytes free for this user on the disk that holds the folder ("" = the working folder);
+// 0 when unknown.
+int64_t platform_free_bytes(const std::string &folder);
+// Whether the open descriptor fd is the file at path.
+bool platform_same_file(int fd, const std::string &path);
+// Whether another open (of this or another process) holds a lock on the file.
+bool platform_file_locked_elsewhere(const std::string &path);
+// A new file, created only when no entry of that name exists, readable by its owner only:
+// a descriptor open for writing, PLATFORM_ALREADY_EXISTS or another PLATFORM_ result.
+int platform_file_create_exclusive(const std::string &path);
+// A regular file opened for reading only; -1 when missing or not a regular file.
+int platform_file_open_read(const std::string &path);
+bool platform_fd_write_all(int fd, const void *bytes, size_t count);
+int64_t platform_fd_read_all(int fd, void *bytes, size_t count);  // bytes read
+bool platform_fd_close(int fd);
+// The environment: a variable's value (false when unset), the n-th entry NAME=value
+// (1-based; false beyond the last), and setting (an empty value removes the variable).
+bool platform_environment_get(const std::string &name, std::string *value);
+bool platform_environment_entry(int n, std::string *entry);
+bool platform_environment_set(const std::string &name, const std::string &value);
+
+// ---- the X11 text clipboard, desktop capture and synthetic input (clipboard_x11.cpp,
+// desktop_x11.cpp) ---------------------------------------------------------------------
+// Makes this process the owner of the CLIPBOARD selection with the UTF-8 text; a thread
+// of its own serves other programs until another owner takes it. False without a display.
+bool platform_clipboard_set(const std::string &utf8);
+// The CLIPBOARD text as UTF-8: our own copy while we own it, otherwise asked of the owner
+// with a deadline of timeout_ms. False with no display, no owner, no text or no answer.
+bool platform_clipboard_get(std::string *utf8, int timeout_ms);
+// Whether this process owns the selection now (another owner may have taken it).
+bool platform_clipboard_owned();
+// The desktop's size in pixels; false without a display.
+bool platform_desktop_size(int *width, int *height);
+// Reads w x h desktop pixels at (x, y) as 0x00RRGGBB, rows top to bottom; the rectangle
+// must lie inside the desktop. False on failure.
+bool platform_desktop_read(int x, int y, int w, int h, uint32_t *pixels);
+// Moves the pointer to desktop pixel (x, y) and clicks the left button. False on failure.
+bool platform_desktop_click(int x, int y);
+// Synthetic keys: press and release of a named key or a character, with Ctrl or Shift
+// held around it.
+enum DesktopKey : int {
+  DESKTOP_KEY_TAB = 1,
+  DESKTOP_KEY_BACKSPACE,
+  DESKTOP_KEY_ENTER,
+  DESKTOP_KEY_LEFT,
+  DESKTOP_KEY_RIGHT,
+  DESKTOP_KEY_UP,
+  DESKTOP_KEY_DOWN,
+  DESKTOP_KEY_INSERT,
+  DESKTOP_KEY_HOME,
+  DESKTOP_KEY_DELETE,
+  DESKTOP_KEY_END,
+  DESKTOP_KEY_PAGE_DOWN,
+  DESKTOP_KEY_PAGE_UP
+};
+constexpr int DESKTOP_WITH_CTRL = 1, DESKTOP_WITH_SHIFT = 2;
+// key: a DesktopKey, or 0 with character: the key that types the printable ASCII character
+// on the current layout (Shift added when the layout needs it).
+bool platform_desktop_key(int key, char character, int modifiers);
+// ---- end of operating-system services ----------------------------------------------------

@@ -1,5 +1,6 @@
 // Fonts of images: giving an image a built-in or loaded font, and the size of a font.
 #include "runtime/errors/errors.h"
+#include "runtime/fonts/fonts.h"
 #include "runtime/frame/frame.h"
 #include "runtime/screen/screen.h"
 
@@ -32,20 +33,17 @@ void rt_set_font(int32_t font, int32_t handle, int32_t passed) {
     rt_error(ERR_INVALID_HANDLE);
     return;
   }
-  int32_t index;
-  if (passed & 1) {
-    index = resolve_image(handle);
-    if (index < 0) return;
-  } else {
-    index = dest_index;
-    if (!image_handle_valid(index)) {
-      rt_error(ERR_INVALID_HANDLE);
-      return;
-    }
-  }
+  int32_t index = resolve_image_or_dest(handle, passed);
+  if (index < 0) return;
   Image &image = image_table[index];
   if (image.is_text && !(font_flags[font] & FONT_MONOSPACE)) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
+    return;
+  }
+  // A text image shows a loaded font through its table of rendered cells, made now on the
+  // program thread (the composer never calls the font engine).
+  if (image.is_text && !font_cells_prepare(font)) {
+    rt_error(ERR_OUT_OF_MEMORY);
     return;
   }
   if (image.is_text && (image.owner_flags & IMAGE_IS_PAGE)) {

@@ -112,21 +112,12 @@ int32_t rt_copy_image(int32_t handle, int32_t passed) {
 
 void rt_free_image(int32_t handle, int32_t passed) {
   if (rt_error_pending()) return;
-  int32_t index;
-  if (passed & 1) {
-    if (handle >= 0) {
-      rt_error(ERR_ILLEGAL_FUNCTION_CALL);
-      return;
-    }
-    index = resolve_image(handle);
-    if (index < 0) return;
-  } else {
-    index = dest_index;
-    if (!image_handle_valid(index)) {
-      rt_error(ERR_INVALID_HANDLE);
-      return;
-    }
+  if ((passed & 1) && handle >= 0) {
+    rt_error(ERR_ILLEGAL_FUNCTION_CALL);
+    return;
   }
+  int32_t index = resolve_image_or_dest(handle, passed);
+  if (index < 0) return;
   if (image_table[index].owner_flags & IMAGE_IS_PAGE) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);
     return;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/fonts/fonts.h"
 #include "runtime/screen/screen.h"
 
 // SCREEN 10 pseudo-colours in the first blink phase: level v / 3 of black, grey, white.
@@ -14,16 +15,44 @@ static uint32_t mono_level(uint32_t v) {
   return LEVEL[(v <= 8 ? v : 8) / 3];
 }
 
+// ---- loaded fonts on text images: their cell tables (runtime/fonts) ----
+static const uint8_t *text_cells(const Image &image) {
+  if (image.font_id < 32 || image.font_id > last_font_id || !font_cells) return nullptr;
+  return font_cells[image.font_id];
+}
+
+static uint32_t text_mix(uint32_t back, uint32_t fore, uint32_t a) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    uint32_t b = (back >> shift) & 255, f = (fore >> shift) & 255;
+    out |= ((b * (255 - a) + f * a + 127) / 255) << shift;
+  }
+  return out;
+}
+// ---- end of loaded fonts ----
+
+// The font a text image is drawn with: its own, or 8x16 for a loaded font without cells.
+static int32_t text_font(const Image &image) {
+  if (font_is_builtin(image.font_id)) return image.font_id;
+  return text_cells(image) ? image.font_id : 16;
+}
+
 static void render_text(const Image &image, uint32_t *out, int32_t width) {
-  int32_t font = font_is_builtin(image.font_id) ? image.font_id : 16;
+  int32_t font = text_font(image);
   int32_t fh = font_height[font], fw = font_width[font], scale = fw / 8;
+  const uint8_t *loaded = text_cells(image);
   const auto *cells = static_cast<const uint8_t *>(image.pixels);
   for (int32_t row = 0; row < image.size_y; row++) {
     for (int32_t col = 0; col < image.size_x; col++) {
       const uint8_t *cell = cells + (static_cast<size_t>(row) * image.size_x + col) * 2;
       uint32_t fore = image.palette ? image.palette[cell[1] & 0x0F] : 0xFFFFFF;
       uint32_t back = image.palette ? image.palette[(cell[1] >> 4) & 7] : 0;
-      for (int32_t y = 0; y < fh; y++) {
+      for (int32_t y = 0; y < fh && loaded; y++) {
+        const uint8_t *cov = loaded + (static_cast<size_t>(cell[0]) * fh + y) * fw;
+        uint32_t *line = out + static_cast<size_t>(row * fh + y) * width + col * fw;
+        for (int32_t x = 0; x < fw; x++) line[x] = text_mix(back, fore, cov[x]) | 0xFF000000u;
+      }
+      for (int32_t y = 0; y < fh && !loaded; y++) {
         const uint8_t *bits = builtin_glyph_row(font, cell[0], y);
         uint32_t *line = out + static_cast<size_t>(row * fh + y) * width + col * fw;
         for (int32_t x = 0; x < fw; x++) line[x] = (bits[x / scale] ? fore : back) | 0xFF000000u;
@@ -37,7 +66,7 @@ bool image_render_rgb(int32_t index, uint32_t **out, int32_t *width, int32_t *he
   const Image &image = image_table[index];
   int32_t w = image.size_x, h = image.size_y;
   if (image.is_text) {
-    int32_t font = font_is_builtin(image.font_id) ? image.font_id : 16;
+    int32_t font = text_font(image);
     w *= font_width[font];
     h *= font_height[font];
   }

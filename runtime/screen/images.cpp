@@ -339,3 +339,10 @@ int32_t resolve_image(int32_t handle, int32_t error) {
   int32_t index = page_ensure(handle);
   return index ? index : -1;
 }
+
+int32_t resolve_image_or_dest(int32_t handle, int32_t passed) {
+  if (passed & 1) return resolve_image(handle);
+  if (image_handle_valid(dest_index)) return dest_index;
+  rt_error(ERR_INVALID_HANDLE);
+  return -1;
+}

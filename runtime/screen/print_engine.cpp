@@ -17,6 +17,7 @@ int32_t (*loaded_font_advance)(int32_t font, uint32_t code) = nullptr;
 void (*loaded_font_paint)(Image *image, int32_t font, uint32_t code, int32_t x,
                           int32_t y) = nullptr;
 bool (*text_window_full)(Image *image) = nullptr;
+bool (*text_page_event)(Image *image, int32_t event) = nullptr;
 
 // ---- characters --------------------------------------------------------------------------
 
@@ -144,6 +145,7 @@ void screen_newline() {
   if (!d) return;
   d->cur_row++;
   d->cur_col = 1;
+  if (text_page_event) text_page_event(d, TEXT_EVENT_NEW_LINE);
   if (d->cur_row <= d->text_bottom) return;
   if (text_window_full && text_window_full(d)) return;
   scroll_window_up(d);
@@ -161,6 +163,7 @@ static int32_t last_column(const Image *d) {
 // One printable character at the cursor, then the wrap test. Returns true when the wrap
 // test started a new line.
 static bool print_one(Image *d, uint32_t code, bool last, bool newline) {
+  if (text_page_event) text_page_event(d, TEXT_EVENT_CHAR);
   int32_t w = d->is_text ? 1 : font_width[d->font_id];
   if (!d->is_text && w == 0) {
     int32_t advance = char_advance(code);
@@ -259,7 +262,9 @@ static void print_bytes(const uint8_t *data, int32_t length, int32_t newline) {
           d->cur_col = 1;
           d->cur_row = d->text_top;
           continue;
-        case 12: rt_cls(0, 0, 0); continue;
+        case 12:
+          if (!text_page_event || !text_page_event(d, TEXT_EVENT_FORM_FEED)) rt_cls(0, 0, 0);
+          continue;
         case 28: {
           int32_t lc = last_column(d);
           if (d->cur_row >= d->text_bottom && d->cur_col >= lc) continue;

@@ -104,6 +104,9 @@ int32_t page_ensure(int32_t page);          // table index of the page; 0 on fai
 void color_reset();
 // Handle -> table index; raises `error` (258, or 5 for PCOPY) and returns -1 when invalid.
 int32_t resolve_image(int32_t handle, int32_t error = 258);
+// The image of a statement's optional handle argument (passed bit 1), else the destination;
+// raises 258 and returns -1 when neither names an image.
+int32_t resolve_image_or_dest(int32_t handle, int32_t passed);
 bool image_handle_valid(int32_t index);
 // A graphics page switch (SCREEN , , active): the newly active page takes over the graphics
 // state of the page that was active (viewport, graphics cursor, WINDOW coordinates, DRAW's
@@ -328,6 +331,18 @@ extern void (*loaded_font_paint)(Image *image, int32_t font, uint32_t code, int3
 // returns true when it dealt with the page itself (the printer page of LPRINT hands the
 // page over and clears it), false to scroll as usual. Installed by the printing layer.
 extern bool (*text_window_full)(Image *image);
+// ==== printer page events (installed by the printing layer) ===============================
+// The PRINT engine reports to text_page_event, when installed: TEXT_EVENT_CHAR before each
+// printable character (the hook may start a new line first), TEXT_EVENT_NEW_LINE after each
+// new line, and TEXT_EVENT_FORM_FEED for code 12, which it answers with true when it dealt
+// with the page itself (no CLS then).
+enum TextPageEvent : int32_t {
+  TEXT_EVENT_CHAR = 1,
+  TEXT_EVENT_NEW_LINE = 2,
+  TEXT_EVENT_FORM_FEED = 3
+};
+extern bool (*text_page_event)(Image *image, int32_t event);
+// ==== end of printer page events ==========================================================
 
 void rt_print(BasicString *text, int32_t newline);
 void rt_print_fit(BasicString *text);

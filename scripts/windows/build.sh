@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows executable on Linux: build/windows/hallway.exe, one statically linked
 # file that runs on 64-bit Windows (and under wine). Installs mingw-w64 when it is missing,
-# builds freeglut (and, with --tests, GoogleTest) for Windows from Debian's own source
-# packages with the same tool chain into build/windows-deps, then the game.
+# builds freeglut and FreeType (and, with --tests, GoogleTest) for Windows from Debian's own
+# source packages with the same tool chain into build/windows-deps, then the game.
 #   bash scripts/windows/build.sh           the game only
 #   bash scripts/windows/build.sh --tests   the game and the in-process test suites
 set -euo pipefail
@@ -69,6 +69,17 @@ if [ ! -e "$prefix/lib/libfreeglut_static.a" ]; then
     -DFREEGLUT_BUILD_SHARED_LIBS=OFF -DFREEGLUT_BUILD_STATIC_LIBS=ON \
     -DFREEGLUT_BUILD_DEMOS=OFF -DFREEGLUT_GLES=OFF -DINSTALL_PDB=OFF >/dev/null
   cmake --build "$deps/freeglut" --target install >/dev/null
+fi
+
+# ---- FreeType, static, for Windows (loadable fonts) ----------------------------------------
+# The font engine only: no compressed or PNG-carrying fonts, no shaping library.
+if [ ! -e "$prefix/lib/libfreetype.a" ]; then
+  fetch_source freetype
+  cmake -S "$deps/src/freetype" -B "$deps/freetype" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON \
+    -DFT_DISABLE_BROTLI=ON >/dev/null
+  cmake --build "$deps/freetype" --target install >/dev/null
 fi
 
 # ---- GoogleTest, static, for Windows (the test suites only) -------------------------------

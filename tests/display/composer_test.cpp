@@ -2,6 +2,7 @@
 // made by SCREEN and the image functions; no window and no other thread is involved.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <tuple>
 #include <vector>
@@ -305,6 +306,37 @@ TEST_F(Composer, FramesAfterRowChangesEqualAWholeRedrawInRecycledBuffers) {
         ASSERT_EQ(pixel(x, y), page->palette[px[y * w + x]]) << round << ": " << x << "," << y;
     present();
   }
+  // One row at a time: each frame names the frame it was built from and exactly that row
+  // as changed, and recycled buffers (older pictures) still come out right everywhere.
+  uint32_t previous = newest().serial.load();
+  for (int round = 0; round < 20; round++) {
+    const int y = (round * 53 + 7) % h;
+    uint8_t &p = px[y * w + (round * 29) % w];
+    p = static_cast<uint8_t>((p + 5) & 15);
+    ASSERT_NE(compose(), 0) << round;
+    const FrameSlot &f = newest();
+    EXPECT_EQ(f.base_serial.load(), previous) << round;
+    EXPECT_EQ(f.dirty_top.load(), y) << round;
+    EXPECT_EQ(f.dirty_rows.load(), 1) << round;
+    previous = f.serial.load();
+    for (int yy = 0; yy < h; yy++)
+      for (int x = 0; x < w; x++)
+        ASSERT_EQ(pixel(x, yy), page->palette[px[yy * w + x]]) << round << ": " << x << "," << yy;
+    present();
+  }
+}
+
+TEST_F(Composer, TextFramesNameTheCellRowsThatChanged) {
+  ASSERT_NE(compose(), 0);
+  present();
+  const uint32_t first = newest().serial.load();
+  put_cell(10, 3, 'A', 0x07);
+  put_cell(70, 5, 'B', 0x07);
+  ASSERT_NE(compose(), 0);
+  const FrameSlot &f = newest();
+  EXPECT_EQ(f.base_serial.load(), first);
+  EXPECT_EQ(f.dirty_top.load(), 3 * 16);  // cell rows 3 to 5 of the 8x16 font
+  EXPECT_EQ(f.dirty_rows.load(), 3 * 16);
 }
 
 struct PaletteCase {
@@ -517,6 +549,26 @@ TEST_F(Composer, RetraceStatusIsLatched) {
   EXPECT_EQ(retrace_status(), 8);
   rt_control.in_retrace = 0;
   EXPECT_EQ(retrace_status(), 0);
+}
+
+// The main loop sleeps through the retrace's millisecond and clears in_retrace as soon as
+// its work is done: the clock keeps the retrace visible for that millisecond.
+std::atomic<int64_t> retrace_clock_ms{0};
+int64_t retrace_clock() { return retrace_clock_ms.load(); }
+int64_t no_calendar() { return 0; }
+
+TEST_F(Composer, RetraceLastsAboutOneMillisecondByTheClock) {
+  retrace_clock_ms = 5000;
+  platform_set_clock_source(retrace_clock, no_calendar);
+  display_retrace_begin();
+  EXPECT_EQ(rt_control.retrace_latch.load(), 1);
+  EXPECT_EQ(rt_control.in_retrace.load(), 1);
+  rt_control.in_retrace = 0;       // the main loop's work is done
+  EXPECT_EQ(retrace_status(), 8);  // the latch
+  EXPECT_EQ(retrace_status(), 8);  // still within the retrace
+  retrace_clock_ms += 1;
+  EXPECT_EQ(retrace_status(), 0);  // over
+  platform_set_clock_source(nullptr, nullptr);
 }
 
 }  // namespace

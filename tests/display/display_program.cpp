@@ -16,7 +16,14 @@
 //   end12     SCREEN 12 and a picture, then END waits for a key (CPU measurement)
 //   anim12    SCREEN 12 and a bar moving 30 times a second (CPU measurement)
 //   manual12  as anim12 with manual frames: rt_display_now after every change
+//   rows      SCREEN 12 and a picture; at go1 one row changes, at go2 full screen is asked
+//             for and left again ("windowed" once back)
+//   rowsstretch  as rows with resizing on and stretched drawing ("resized W H" reports)
+//   keys      SCREEN 12 with manual frames; for every key press read, a white block in the
+//             next place and "key N read_us shown_us" (CLOCK_MONOTONIC microseconds when
+//             the key was read and when its frame was published; key_latency measures)
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstring>
@@ -189,6 +196,51 @@ void main_module() {
     for (int i = 0; i < 20; i++) display_wait_frame();
     say("fullscreen " + std::to_string(rt_fullscreen_query()));
     idle_forever();
+  }
+  if (mode == "rows" || mode == "rowsstretch") {
+    draw_picture(0);
+    if (mode == "rowsstretch") rt_resize_mode(1, 1);
+    show_and_dump();
+    wait_for_file("go1");
+    Image *page = display_image;
+    for (int x = 0; x < page->size_x; x++) image_pixel_put(page, x, 300, (x / 7) % 16);
+    show_and_dump();
+    for (int n = 2;; n++) {
+      wait_for_file("go" + std::to_string(n));
+      if (n == 2) {
+        rt_fullscreen(3, 0);
+        rt_fullscreen(1, 0);
+        rt_fullscreen(0, 0);  // waits until the request to leave has been taken
+        for (int i = 0; i < 10; i++) display_wait_frame();
+        say("windowed " + std::to_string(rt_fullscreen_query()));
+      }
+      if (rt_resize_query() != 0)
+        say("resized " + std::to_string(rt_resize_width()) + " " +
+            std::to_string(rt_resize_height()));
+    }
+  }
+  if (mode == "keys") {
+    rt_display_now();  // manual frames: each key's block is published by rt_display_now
+    say("ready");
+    auto now_us = [] {
+      timespec ts;
+      clock_gettime(CLOCK_MONOTONIC, &ts);
+      return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+    };
+    for (int n = 0;; n++) {
+      // The key is taken as soon as it is there (a 1 ms poll, unlike the game's 30 Hz).
+      while (rt_keyhit() <= 0) {
+        platform_sleep_ms(1);
+        statement_end();
+      }
+      const int64_t read_us = now_us();
+      const int x = (n % 30) * 20, y = 100 + (n / 30 % 10) * 20;
+      image_fill_plain(display_image, x, y, x + 15, y + 15, 15);
+      rt_display_now();
+      const int64_t published_us = now_us();
+      say("key " + std::to_string(n) + " " + std::to_string(read_us) + " " +
+          std::to_string(published_us));
+    }
   }
   if (mode == "anim12" || mode == "manual12") {
     draw_picture(0);

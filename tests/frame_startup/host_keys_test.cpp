@@ -45,10 +45,14 @@ TEST_F(HostKeys, LockTogglesFollowTheIndicators) {
   for (auto [keysym, key] :
        {std::pair{"Caps_Lock", HOST_KEY_CAPS_LOCK}, std::pair{"Num_Lock", HOST_KEY_NUM_LOCK}}) {
     int before = platform_host_key_state(key) & HOST_KEY_TOGGLED;
+    EXPECT_EQ((platform_host_lock_toggles() >> key) & 1, before) << keysym;
     ASSERT_TRUE(xdotool({"key", keysym}));
     EXPECT_NE(platform_host_key_state(key) & HOST_KEY_TOGGLED, before) << keysym;
+    // The three toggles asked for at once agree.
+    EXPECT_NE((platform_host_lock_toggles() >> key) & 1, before) << keysym;
     ASSERT_TRUE(xdotool({"key", keysym}));  // back as it was
     EXPECT_EQ(platform_host_key_state(key) & HOST_KEY_TOGGLED, before) << keysym;
+    EXPECT_EQ((platform_host_lock_toggles() >> key) & 1, before) << keysym;
   }
 }
 

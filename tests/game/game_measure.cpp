@@ -96,6 +96,18 @@ long status_kb(pid_t pid, const char *field) {
   return -1;
 }
 
+// Resident memory no other process shares: Private_Clean + Private_Dirty over every
+// mapping (the software renderer's libraries are mostly shared, clean pages).
+long private_kb(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  long kb = 0;
+  while (std::getline(rollup, line))
+    if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0)
+      kb += atol(line.c_str() + line.find(':') + 1);
+  return kb;
+}
+
 bool write_ppm(const ScreenCapture &s, const char *path) {
   FILE *f = fopen(path, "wb");
   if (!f) return false;
@@ -189,6 +201,9 @@ int main(int argc, char **argv) {
   }
   printf("  runtime threads together %.2f %%, renderer and driver threads %.2f %%\n", runtime_share,
          other_share);
+  printf("  whole process %.2f %% of one core\n", runtime_share + other_share);
+  printf("memory at the prompt: resident (VmRSS) %.1f MB, of it private %.1f MB\n",
+         status_kb(run.child.pid, "VmRSS:") / 1024.0, private_kb(run.child.pid) / 1024.0);
 
   // Key to frame: 20 letters, each appearing in the next column of the prompt row.
   std::vector<double> latency;
@@ -232,8 +247,11 @@ int main(int argc, char **argv) {
   run.wait_for([](const ScreenCapture &c) { return c.rows[21] == "> NORTH"; }, 10000, &s);
   write_ppm(s, argv[3]);
 
-  printf("peak memory (VmHWM): %.1f MB; now (VmRSS): %.1f MB\n",
-         status_kb(run.child.pid, "VmHWM:") / 1024.0, status_kb(run.child.pid, "VmRSS:") / 1024.0);
+  printf(
+      "peak memory (VmHWM): %.1f MB; now (VmRSS): %.1f MB, of it private (not shared "
+      "with other processes) %.1f MB\n",
+      status_kb(run.child.pid, "VmHWM:") / 1024.0, status_kb(run.child.pid, "VmRSS:") / 1024.0,
+      private_kb(run.child.pid) / 1024.0);
   child_kill(&run.child);
   return 0;
 }

@@ -36,6 +36,7 @@ class TimerTest : public FakeClockTest {
     for (int32_t i = 0; i < timer_count.load(); ++i)
       if (timer_table[i].in_use.load()) rt_timer_switch(i, 2, 1);
     rt_control.stop_all = 1;
+    timer_thread_wake();  // with no timer on, the thread sleeps until woken
     EXPECT_TRUE(
         eventually([] { return (rt_control.threads_done.load() & THREAD_DONE_TIMER) != 0; }));
     rt_control.stop_all = 0;

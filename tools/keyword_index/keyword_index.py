@@ -52,6 +52,15 @@ KEYWORD_NAMES = {
     "rt_var_release": "(variable storage)", "rt_routine_enter": "SUB/FUNCTION (entry)",
     "rt_routine_exit": "SUB/FUNCTION (exit)", "rt_guard_open": "(guard record)",
     "rt_guard_close": "(guard record)", "rt_return_stack_grow": "(return stack)",
+    # operating-system services
+    "rt_shell_wait": "SHELL (function)", "rt_shell_hidden_wait": "SHELL, hidden (function)",
+    "rt_shell_hidden": "SHELL, hidden", "rt_shell_nowait": "SHELL, no wait",
+    "rt_shell_nowait_hidden": "SHELL, no wait and hidden",
+    "rt_environ_name": "ENVIRON$(name)", "rt_environ_index": "ENVIRON$(n)",
+    "rt_environ_set": "ENVIRON", "rt_clipboard_set": "clipboard text (set)",
+    "rt_clipboard_get": "clipboard text$", "rt_chain_resume": "(CHAIN resume at program start)",
+    "rt_screen_image": "desktop capture", "rt_screen_click": "desktop click",
+    "rt_screen_print": "desktop typing",
 }
 CHILD_SUFFIXES = ("_double", "_single", "_float", "_int64", "_uint64", "_integer", "_long",
                   "_byte", "_ubyte", "_uinteger", "_ulong", "_integer64", "_bit", "_ubit")

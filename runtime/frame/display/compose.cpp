@@ -77,8 +77,18 @@ void display_wait_frame() {
   frame_compose();
 }
 
+// The clock time (ms) until which the retrace begun last still runs.
+static std::atomic<int64_t> retrace_ends_ms{0};
+
+void display_retrace_begin() {
+  retrace_ends_ms = clock_ms() + 1;
+  rt_control.retrace_latch = 1;
+  rt_control.in_retrace = 1;
+}
+
 int32_t retrace_status() {
-  if (rt_control.retrace_latch.load() != 0 || rt_control.in_retrace.load() != 0) {
+  if (rt_control.retrace_latch.load() != 0 || rt_control.in_retrace.load() != 0 ||
+      clock_ms() < retrace_ends_ms.load()) {
     rt_control.retrace_latch = 0;
     return 8;
   }

@@ -58,16 +58,33 @@ int compose_palette(PageView &page) {
   const uint8_t mask = static_cast<uint8_t>(used - 1);
   if (last != nullptr && last != frame) {
     const size_t w = static_cast<size_t>(page.size_x);
+    // A recycled buffer holds an older frame: of the rows that did not change now, only
+    // those that changed since that frame need copying.
+    int32_t stale_first = 0, stale_last = page.size_y - 1;
+    if (!ring_rows_changed_since(ring_taken_content_serial(),
+                                 frame_ring.slot[sh.slot].serial.load(), &stale_first,
+                                 &stale_last)) {
+      stale_first = 0;
+      stale_last = page.size_y - 1;
+    }
+    int32_t first_changed = page.size_y, last_changed = -1;
     for (size_t row = 0; row < static_cast<size_t>(page.size_y); row++) {
       const size_t at = row * w;
       uint8_t *shadow_row = sh.pixels.data() + at;
       if (page_bytes_equal(page.pixels + at, shadow_row, w)) {
-        std::memcpy(frame + at, last + at, w * sizeof(uint32_t));
+        const int32_t r = static_cast<int32_t>(row);
+        if (r >= stale_first && r <= stale_last)
+          std::memcpy(frame + at, last + at, w * sizeof(uint32_t));
         continue;
       }
       page_bytes_copy(shadow_row, page.pixels + at, w);
       for (size_t i = 0; i < w; i++) frame[at + i] = sh.palette[shadow_row[i] & mask];
+      if (first_changed > static_cast<int32_t>(row)) first_changed = static_cast<int32_t>(row);
+      last_changed = static_cast<int32_t>(row);
     }
+    // The presenter redraws only the band of rows that changed.
+    if (last_changed < 0) first_changed = 0;
+    ring_mark_changed_rows(s, sh.slot, first_changed, last_changed - first_changed + 1);
   } else {
     page_bytes_copy(sh.pixels.data(), page.pixels, n);
     page_bytes_copy(sh.palette, page.palette, used * sizeof(uint32_t));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/fonts/fonts.h"
 #include "runtime/frame/display/display_internal.h"
 #include "runtime/screen/screen.h"
 
@@ -31,11 +32,22 @@ const uint8_t *glyph_row(int32_t font, int c, int r, int h) {
     case 16:
     case 17: return &glyphs_8x16[c * 128 + r * 8];
     default:
-      // Loaded fonts have no cell renderer: show the 8x16 glyph stretched over the cell
-      // so the page stays readable.
+      // A loaded font without its cell table: the 8x16 glyph stretched over the cell.
       return &glyphs_8x16[c * 128 + (r * 16 / h) * 8];
   }
 }
+
+// ---- loaded fonts: cells from the immutable table rendered when the font was set ----
+void loaded_cell_draw(uint32_t *origin, int32_t frame_w, const PageView &page, uint8_t c,
+                      uint32_t fore, uint32_t back) {
+  const int32_t w = page.font_w, h = page.font_h;
+  const uint8_t *cov = page.cell_glyphs + static_cast<size_t>(c) * w * h;
+  for (int y = 0; y < h; y++) {
+    uint32_t *out = origin + static_cast<size_t>(y) * frame_w;
+    for (int x = 0; x < w; x++) out[x] = colour_mix(back, fore, cov[y * w + x]);
+  }
+}
+// ---- end of loaded fonts ----
 
 void draw_cell(uint32_t *frame, int32_t frame_w, const PageView &page, int col, int row, uint8_t c,
                uint8_t a, int blink_phase, bool cursor_here) {
@@ -46,7 +58,8 @@ void draw_cell(uint32_t *frame, int32_t frame_w, const PageView &page, int col, 
   const uint32_t fore = text_shadow.palette[fg], back = text_shadow.palette[bg];
   const bool wide = page.font_id == 9 || page.font_id == 15 || page.font_id == 17;
   uint32_t *origin = frame + static_cast<size_t>(row) * h * frame_w + col * w;
-  for (int y = 0; y < h; y++) {
+  if (page.cell_glyphs) loaded_cell_draw(origin, frame_w, page, c, fore, back);
+  for (int y = 0; y < h && !page.cell_glyphs; y++) {
     const uint8_t *bits = glyph_row(page.font_id, c, y, h);
     uint32_t *out = origin + static_cast<size_t>(y) * frame_w;
     for (int x = 0; x < w; x++) {
@@ -165,6 +178,7 @@ int compose_text(const PageView &page) {
   // The cells that changed. A moved cursor is drawn in its new cell at once, not only at the next
   // phase flip, so typing never leaves the cursor missing for a quarter of a second.
   const bool cursor_drawn = page.cursor_visible && phase == 1;
+  int first_changed = rows, last_changed = -1;  // cell rows redrawn
   for (int row = 0; row < rows; row++) {
     for (int col = 0; col < cols; col++) {
       size_t i = (static_cast<size_t>(row) * cols + col) * 2;
@@ -179,7 +193,15 @@ int compose_text(const PageView &page) {
       sh.cells[i] = c;
       sh.cells[i + 1] = a;
       draw_cell(frame, frame_w, page, col, row, c, a, phase, is_cursor && cursor_drawn);
+      if (first_changed > row) first_changed = row;
+      last_changed = row;
     }
+  }
+  // The presenter redraws only the pixel rows of the cells that changed.
+  if (incremental) {
+    if (last_changed < 0) first_changed = 0;
+    ring_mark_changed_rows(s, newest, first_changed * page.font_h,
+                           (last_changed - first_changed + 1) * page.font_h);
   }
 
   // Remember what this frame shows.

@@ -18,6 +18,11 @@ struct FrameSlot {
   std::atomic<int32_t> width{0}, height{0}, byte_size{0};
   std::atomic<uint8_t> displayed{0};  // a newer frame was presented: may be freed or reused
   std::atomic<uint8_t> shown{0};      // drawn on the window at least once
+  // What changed: the frame numbered base_serial (0: none) differs from this one only in
+  // rows dirty_top .. dirty_top + dirty_rows - 1, so a presenter showing that frame need
+  // only draw those rows. Written before the frame is published.
+  std::atomic<uint32_t> serial{0}, base_serial{0};
+  std::atomic<int32_t> dirty_top{0}, dirty_rows{0};
 };
 struct FrameRing {
   FrameSlot slot[FRAME_RING_SLOTS + 1];  // slots 1..64; slot 0 is never used
@@ -41,6 +46,15 @@ void on_glut_display();
 // new frames): carries out window requests and presents a new frame at once.
 void on_window_tick();
 void on_glut_reshape(int width, int height);
+// Window thread: notes whether it has work for coming wake-ups (a frame not drawn yet, a
+// reshape or a size asked for, a full-screen request).
+void display_keep_ticking();
+// Main-loop thread, every 16 ms: true when the window thread wants its tick (it has work
+// waiting, or the program posted a request it has not taken yet).
+bool display_tick_wanted();
+// Program thread: a window request (title, show, hide, full screen) was stored; the
+// window thread is woken to carry it out.
+void display_post_request();
 // Registers every window callback on the current window (creation and game-mode switches).
 void display_register_callbacks();
 // Window thread: the window system lost the window's contents (it was shown or uncovered);
@@ -67,9 +81,14 @@ constexpr int32_t FULLSCREEN_WINDOWED = 0, FULLSCREEN_STRETCH = 1, FULLSCREEN_SQ
 // full screen, the others enter it), served at its next pass.
 int32_t display_fullscreen_mode();
 void display_fullscreen_request(int32_t request);
+// True while a full-screen request waits for the presenter.
+bool display_fullscreen_request_pending();
 void rt_screen_show();
 void rt_screen_hide();
 int32_t retrace_status();  // INP(&H3DA): 8 during or after a vertical retrace, else 0
+// Main-loop thread: a vertical retrace begins (the latch is set and in_retrace with it);
+// it lasts about 1 ms by the clock, and until the main loop clears in_retrace.
+void display_retrace_begin();
 // The title the window is created with ("Untitled" unless rt_title set one).
 const char *window_title_text();
 // Every presentation records the mouse mapping for the mouse functions: mouse_mapping_store

@@ -18,7 +18,8 @@ struct PageView {
   uint8_t pixel_bytes = 0, pixel_bits = 0;
   uint16_t mode = 0;
   int32_t font_id = 16;
-  int32_t font_w = 8, font_h = 16;  // cell size in pixels for text pages
+  int32_t font_w = 8, font_h = 16;       // cell size in pixels for text pages
+  const uint8_t *cell_glyphs = nullptr;  // loaded font: 256 cells of font_w x font_h coverage
   int32_t cur_col = 1, cur_row = 1;
   uint8_t wrap_pending = 0;
   uint8_t cursor_visible = 0, cursor_start = 4, cursor_stop = 4;
@@ -42,6 +43,17 @@ bool ring_full();
 // A new slot for a width x height frame, its buffer ready (recycled or allocated);
 // 0 when no buffer can be had. Ends the process with 9090 when the slot is not empty.
 int ring_take_slot(int32_t width, int32_t height);
+// Records that the new frame in slot s differs from the frame in slot base only in the
+// given rows (before s is published); without it the frame counts as changed everywhere.
+void ring_mark_changed_rows(int s, int base, int32_t top, int32_t rows);
+// The serial of the frame whose pixels the buffer of the slot taken last still holds (a
+// recycled buffer), or 0 for a new buffer.
+uint32_t ring_taken_content_serial();
+// The band of rows (first .. last) in which frame to_serial may differ from the older
+// frame from_serial, from the bands recorded for the frames between; false when that is
+// not known (no chain of bases back to it), and then any row may differ.
+bool ring_rows_changed_since(uint32_t from_serial, uint32_t to_serial, int32_t *first,
+                             int32_t *last);
 // Makes slot s the newest frame (publishes it to the presenter).
 void ring_publish(int s);
 // The newest frame's slot, or 0.

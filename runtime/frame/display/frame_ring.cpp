@@ -26,6 +26,46 @@ void ring_clear() {
   frame_ring.ring_newest = 0;
 }
 
+// The bands of rows recent frames changed, by serial (composer thread only): enough to tell
+// which rows of a recycled buffer, which holds an older frame, are still right.
+namespace {
+struct ChangedBand {
+  uint32_t serial = 0, base_serial = 0;  // base 0: changed everywhere
+  int32_t top = 0, rows = 0;
+};
+constexpr uint32_t BAND_HISTORY = 64;
+ChangedBand band_history[BAND_HISTORY];
+uint32_t taken_content_serial = 0;
+
+void band_record(const FrameSlot &slot) {
+  ChangedBand &b = band_history[slot.serial.load() % BAND_HISTORY];
+  b.serial = slot.serial.load();
+  b.base_serial = slot.base_serial.load();
+  b.top = slot.dirty_top.load();
+  b.rows = slot.dirty_rows.load();
+}
+}  // namespace
+
+uint32_t ring_taken_content_serial() { return taken_content_serial; }
+
+bool ring_rows_changed_since(uint32_t from_serial, uint32_t to_serial, int32_t *first,
+                             int32_t *last) {
+  *first = INT32_MAX;
+  *last = -1;
+  if (from_serial == 0) return false;
+  uint32_t s = to_serial;
+  for (uint32_t steps = 0; s != from_serial; steps++) {
+    const ChangedBand &b = band_history[s % BAND_HISTORY];
+    if (steps >= BAND_HISTORY || s == 0 || b.serial != s || b.base_serial == 0) return false;
+    if (b.rows > 0) {
+      if (b.top < *first) *first = b.top;
+      if (b.top + b.rows - 1 > *last) *last = b.top + b.rows - 1;
+    }
+    s = b.base_serial;
+  }
+  return true;
+}
+
 static bool slot_protected(int s, int newest) {
   for (int k = 0; k < 4; k++) {
     if (s == newest) return true;
@@ -67,11 +107,21 @@ int ring_take_slot(int32_t width, int32_t height) {
   slot.byte_size = bytes;
   slot.displayed = 0;
   slot.shown = 0;
+  // A new number, and no known predecessor until the path says otherwise: drawn whole.
+  static uint32_t last_serial = 0;
+  if (++last_serial == 0) last_serial = 1;
+  slot.serial = last_serial;
+  slot.base_serial = 0;
+  slot.dirty_top = 0;
+  slot.dirty_rows = height;
+  band_record(slot);
+  taken_content_serial = 0;
   int oldest = frame_ring.ring_oldest.load();
   int newest = frame_ring.ring_newest.load();
   if (oldest != 0 && oldest != newest && frame_ring.slot[oldest].displayed.load() == 1 &&
       frame_ring.slot[oldest].byte_size.load() == bytes) {
     FrameSlot &old = frame_ring.slot[oldest];
+    taken_content_serial = old.serial.load();  // the picture the buffer still holds
     slot.pixels = old.pixels.exchange(nullptr);
     old.width = 0;
     old.height = 0;
@@ -87,6 +137,14 @@ int ring_take_slot(int32_t width, int32_t height) {
   }
   slot.pixels = buffer;
   return s;
+}
+
+void ring_mark_changed_rows(int s, int base, int32_t top, int32_t rows) {
+  FrameSlot &slot = frame_ring.slot[s];
+  slot.base_serial = frame_ring.slot[base].serial.load();
+  slot.dirty_top = top;
+  slot.dirty_rows = rows;
+  band_record(slot);
 }
 
 void ring_publish(int s) {

@@ -6,6 +6,7 @@
 // the intercepted memcmp/memcpy, because the race with the drawing thread is intended.
 #include <cstring>
 
+#include "runtime/fonts/fonts.h"
 #include "runtime/frame/display/display_internal.h"
 #include "runtime/screen/screen.h"
 
@@ -45,6 +46,8 @@ PAGE_READER bool page_view_read(PageView *view) {
     if (f >= 0 && f <= last_font_id && font_height != nullptr && font_width != nullptr) {
       if (font_height[f] > 0) view->font_h = font_height[f];
       if (font_width[f] > 0) view->font_w = font_width[f];
+      // A loaded font's cells, rendered on the program thread when the font was set.
+      if (f >= 32 && font_cells != nullptr) view->cell_glyphs = font_cells[f];
     }
   }
   return true;

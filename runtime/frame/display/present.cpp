@@ -7,6 +7,7 @@
 
 #include "runtime/frame/display/display_internal.h"
 #include "runtime/frame/window_backend/window_backend.h"
+#include "runtime/platform/platform.h"
 
 namespace {
 
@@ -139,14 +140,33 @@ bool switch_full_screen(int32_t w, int32_t h) {
   return true;
 }
 
-void draw_unscaled(const uint32_t *pixels, int32_t w, int32_t h) {
-  const WindowState &ws = window_state;
-  backend_draw_unscaled(pixels, w, h, ws.window_width, ws.window_height);
-  mouse_mapping_store(MouseMapping{0, 0, 1.0f, 1.0f, w - 1, h - 1});
-}
+// Where a frame goes: one to one at the window's top left, or scaled into a target area
+// (with black bars when full screen keeps square pixels).
+struct Placement {
+  bool scaled = false;
+  int32_t window_width = 0, window_height = 0;
+  int32_t frame_width = 0, frame_height = 0;
+  ScaledDraw area{};
+  bool operator==(const Placement &o) const {
+    return scaled == o.scaled && window_width == o.window_width &&
+           window_height == o.window_height && frame_width == o.frame_width &&
+           frame_height == o.frame_height && area.area_width == o.area.area_width &&
+           area.area_height == o.area.area_height && area.x0 == o.area.x0 && area.y0 == o.area.y0 &&
+           area.dw == o.area.dw && area.dh == o.area.dh && area.bars == o.area.bars &&
+           area.smooth == o.area.smooth && area.set_viewport == o.area.set_viewport;
+  }
+};
 
-void draw_scaled(const uint32_t *pixels, int32_t w, int32_t h) {
+Placement place_frame(int32_t w, int32_t h) {
   const WindowState &ws = window_state;
+  Placement p;
+  p.window_width = ws.window_width;
+  p.window_height = ws.window_height;
+  p.frame_width = w;
+  p.frame_height = h;
+  p.scaled = !(ws.fullscreen_mode.load() == FULLSCREEN_WINDOWED && ws.resize_stretch.load() == 0 &&
+               !frame_size_refused(w, h));
+  if (!p.scaled) return p;
   const bool windowed = ws.fullscreen_mode.load() == FULLSCREEN_WINDOWED;
   const int32_t W = windowed ? ws.window_width : ws.fullscreen_width;
   const int32_t H = windowed ? ws.window_height : ws.fullscreen_height;
@@ -168,12 +188,68 @@ void draw_scaled(const uint32_t *pixels, int32_t w, int32_t h) {
       y0 = (H - dh) / 2;
     }
   }
-  backend_draw_scaled(pixels, w, h, ScaledDraw{W, H, x0, y0, dw, dh, bars, smooth, windowed});
+  p.area = ScaledDraw{W, H, x0, y0, dw, dh, bars, smooth, windowed};
+  return p;
+}
+
+void store_mouse_mapping(const Placement &p) {
+  const int32_t w = p.frame_width, h = p.frame_height;
+  if (!p.scaled) {
+    mouse_mapping_store(MouseMapping{0, 0, 1.0f, 1.0f, w - 1, h - 1});
+    return;
+  }
   // The limits are the frame's own, so the whole frame stays reachable in a window
   // smaller than the frame.
+  const ScaledDraw &a = p.area;
   mouse_mapping_store(
-      MouseMapping{-x0, -y0, static_cast<float>(w) / static_cast<float>(dw > 0 ? dw : 1),
-                   static_cast<float>(h) / static_cast<float>(dh > 0 ? dh : 1), w - 1, h - 1});
+      MouseMapping{-a.x0, -a.y0, static_cast<float>(w) / static_cast<float>(a.dw > 0 ? a.dw : 1),
+                   static_cast<float>(h) / static_cast<float>(a.dh > 0 ? a.dh : 1), w - 1, h - 1});
+}
+
+// What the window shows: the frame numbered `serial` (0: nothing known), placed so. The
+// back buffer, and after scaled drawing the frame texture, hold the same picture.
+struct Drawn {
+  uint32_t serial = 0;
+  Placement placement;
+};
+Drawn drawn;
+
+// Draws the whole frame and shows the whole area.
+void draw_whole(const uint32_t *pixels, const Placement &p) {
+  backend_begin_frame();
+  if (p.scaled)
+    backend_draw_scaled(pixels, p.frame_width, p.frame_height, p.area);
+  else
+    backend_draw_unscaled(pixels, p.frame_width, p.frame_height, p.window_width, p.window_height);
+}
+
+// Draws rows top .. top + rows - 1 of a frame whose other rows are on the window already,
+// and shows the window rows they cover.
+void draw_rows(const uint32_t *pixels, const Placement &p, int32_t top, int32_t rows) {
+  if (rows < 1) return;
+  backend_begin_rows();
+  if (!p.scaled) {
+    backend_draw_unscaled_rows(pixels, p.frame_width, top, rows, p.window_width, p.window_height);
+    // A window the user made smaller than the frame shows only its top rows.
+    const int32_t width = p.frame_width < p.window_width ? p.frame_width : p.window_width;
+    const int32_t shown = top + rows <= p.window_height ? rows : p.window_height - top;
+    if (shown > 0) backend_present_rows(p.window_height, 0, top, width, shown);
+    return;
+  }
+  // The window rows whose pixels sample the changed texture rows, with a margin of two
+  // texels for the linear filters and for rounding at texel edges.
+  const ScaledDraw &a = p.area;
+  const int64_t h = p.frame_height, dh = a.dh;
+  const int64_t margin = 2 * (dh / h + 1);
+  int64_t from = a.y0 + (top * dh) / h - margin;
+  int64_t to = a.y0 + ((top + rows) * dh + h - 1) / h + margin;
+  if (from < a.y0) from = a.y0;
+  if (to > a.y0 + dh) to = a.y0 + dh;
+  if (to <= from) return;
+  const int32_t area_top = static_cast<int32_t>(from);
+  const int32_t area_rows = static_cast<int32_t>(to - from);
+  backend_draw_scaled_rows(pixels, p.frame_width, top, rows, a, area_top, area_rows);
+  backend_present_rows(a.area_height, a.x0, area_top, a.dw, area_rows);
 }
 
 }  // namespace
@@ -181,11 +257,19 @@ void draw_scaled(const uint32_t *pixels, int32_t w, int32_t h) {
 namespace {
 // Set by the window thread's tick just before it requests a redisplay. A display call without it
 // comes from the window system (the window was shown or uncovered and its contents are
-// gone), so the newest frame is drawn again even though it was shown before.
+// gone), so the newest frame is drawn again, whole, even though it was shown before.
 bool redisplay_from_timer = false;
 }  // namespace
 
+static bool presentation_due();
+static void present_newest();
+
 void on_glut_display() {
+  present_newest();
+  display_keep_ticking();
+}
+
+static void present_newest() {
   WindowState &ws = window_state;
   if (!redisplay_from_timer) ws.force_redraw = 1;
   redisplay_from_timer = false;
@@ -205,6 +289,9 @@ void on_glut_display() {
   // The Pause key freezes the window: nothing is drawn or marked shown until it is
   // released, so the newest frame appears as soon as the program goes on.
   if ((rt_control.paused.load() & PAUSED_BY_KEY) != 0) return;
+  // A reshape, an exposure or a full-screen change draws the whole frame.
+  bool redraw_only_changes =
+      ws.force_redraw == 0 && ws.fullscreen_request.load() == FULLSCREEN_NO_REQUEST;
   ws.force_redraw = 0;
 
   // In a window, the window follows the frame's size.
@@ -214,24 +301,36 @@ void on_glut_display() {
 
   // A full-screen request waiting: switch to or from full screen.
   if (ws.reshape_pending == 0 && ws.fullscreen_request.load() != FULLSCREEN_NO_REQUEST) {
+    drawn.serial = 0;  // another window (or none) is current afterwards
     if (!switch_full_screen(w, h)) return;
     // No full-screen mode: the window stays, but it must still follow the frame, whose
     // size may have changed while the request was waiting.
     if (!size_window_to_frame(w, h)) return;
   }
 
-  // Draw: pixel for pixel in a plain window, else scaled to the window or screen.
+  // Draw: pixel for pixel in a plain window, else scaled to the window or screen. A frame
+  // that differs from the one on the window in a band of rows redraws that band alone.
+  const Placement placement = place_frame(w, h);
+  const bool partial = redraw_only_changes && backend_partial_present_available() &&
+                       drawn.serial != 0 && slot.base_serial.load() == drawn.serial &&
+                       placement == drawn.placement;
   slot.shown = 1;
-  backend_begin_frame();
-  if (ws.fullscreen_mode.load() == FULLSCREEN_WINDOWED && ws.resize_stretch.load() == 0 &&
-      !frame_size_refused(w, h))
-    draw_unscaled(pixels, w, h);
+  if (partial)
+    draw_rows(pixels, placement, slot.dirty_top.load(), slot.dirty_rows.load());
   else
-    draw_scaled(pixels, w, h);
+    draw_whole(pixels, placement);
+  store_mouse_mapping(placement);
+  drawn.serial = slot.serial.load();
+  drawn.placement = placement;
 
   // Superseded frames may now be recycled.
   mark_displayed_before_newest();
-  if ((rt_control.paused.load() & PAUSED_BY_KEY) == 0) backend_swap_buffers();
+  if (!partial && (rt_control.paused.load() & PAUSED_BY_KEY) == 0) {
+    backend_swap_buffers();
+    // The swap leaves the back buffer undefined (and lets the renderer take up a new
+    // window size); the bands of rows drawn next need the picture in it.
+    if (backend_partial_present_available()) draw_whole(pixels, placement);
+  }
   // A software renderer may still draw the first picture after a reshape into a back
   // buffer of the old size (shifted in the window); an unchanged frame would then stay
   // wrong, so the first drawing at a new window size is repeated at the next tick.
@@ -268,18 +367,48 @@ static void size_unseen_window() {
   size_window_to_frame(w, h);
 }
 
-// The window thread's pacing: the main loop wakes it about every 16 ms and the composer
-// after each new frame, both on the runtime's monotonic clock. The window system's own
-// timers follow the wall clock, which an administrator or a time service may step back or
-// forward; nothing here waits on them.
+namespace {
+// The window thread has work for coming wake-ups (a frame not drawn yet, a reshape or a
+// size asked for and not granted, a full-screen request); written by the window thread.
+std::atomic<int32_t> ticks_wanted{0};
+// The program posted a request (title, showing, hiding, full screen) for the window thread.
+std::atomic<int32_t> requests_posted{0};
+}  // namespace
+
+void display_keep_ticking() {
+  const WindowState &ws = window_state;
+  bool unseen_size_differs = false;
+  if (!ws.window_visible && frame_ring.ring_oldest.load() != 0) {
+    const FrameSlot &slot = frame_ring.slot[frame_ring.ring_newest.load()];
+    unseen_size_differs =
+        slot.width.load() != ws.window_width || slot.height.load() != ws.window_height;
+  }
+  ticks_wanted =
+      presentation_due() || ws.reshape_pending != 0 || ws.asked_width != 0 || unseen_size_differs;
+}
+
+bool display_tick_wanted() { return ticks_wanted.load() != 0 || requests_posted.load() != 0; }
+
+void display_post_request() {
+  requests_posted = 1;  // until the window thread takes it, the main loop's ticks wake it
+  platform_window_wake();
+}
+
+// The window thread's pacing: it wakes when the composer has a new frame or the program a
+// request, and, while it has work waiting (display_keep_ticking), at the main loop's ticks
+// about every 16 ms, all on the runtime's monotonic clock. The window system's own timers
+// follow the wall clock, which an administrator or a time service may step back or
+// forward; nothing here waits on them. An idle window is not woken at all.
 void on_window_tick() {
   if (rt_control.window_created.load() == 0) return;
+  requests_posted = 0;  // before the requests are read: a later one wakes us again
   window_apply_requests();
   size_unseen_window();
-  // An idle screen costs only this wake-up: the display callback runs when there is
-  // something to present (or when the window system asks for it).
+  // The display callback runs when there is something to present (or when the window
+  // system asks for it).
   if (presentation_due()) {
     redisplay_from_timer = true;
     backend_post_redisplay();
   }
+  display_keep_ticking();
 }

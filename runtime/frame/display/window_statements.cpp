@@ -30,9 +30,15 @@ void display_reset() {
   window_title = nullptr;
 }
 
-void display_contents_lost() { window_state.force_redraw = 1; }
+void display_contents_lost() {
+  window_state.force_redraw = 1;
+  display_keep_ticking();
+}
 
-void display_window_visible(bool visible) { window_state.window_visible = visible; }
+void display_window_visible(bool visible) {
+  window_state.window_visible = visible;
+  display_keep_ticking();
+}
 
 void display_register_callbacks() { backend_register_callbacks(); }
 
@@ -48,6 +54,7 @@ void on_glut_reshape(int width, int height) {
   ws.reshape_pending = 0;
   ws.force_redraw = 1;
   if (width == ws.asked_width && height == ws.asked_height) ws.asked_width = ws.asked_height = 0;
+  display_keep_ticking();
 }
 
 // ---- title --------------------------------------------------------------------------------
@@ -64,6 +71,7 @@ void rt_title(BasicString *text) {
   copy[n] = 0;
   // The window thread takes the newest request; one it never took is ours to free.
   delete[] window_state.title_pending.exchange(copy);
+  display_post_request();
 }
 
 static void take_pending_title() {
@@ -98,12 +106,14 @@ void rt_screen_show() {
   window_state.visibility_request = VISIBILITY_SHOW;
   if (rt_control.window_created.load() == 0) rt_control.window_allowed = 1;
   rt_control.screen_hidden = 0;
+  display_post_request();
 }
 
 void rt_screen_hide() {
   if (rt_error_pending()) return;
   window_state.visibility_request = VISIBILITY_HIDE;
   rt_control.screen_hidden = 1;
+  display_post_request();
 }
 
 // ---- resizing ------------------------------------------------------------------------------
@@ -148,6 +158,7 @@ void rt_fullscreen(int32_t mode, int32_t flags) {
   window_state.fullscreen_request = mode == 1   ? FULLSCREEN_WINDOWED
                                     : mode == 3 ? FULLSCREEN_SQUARE_PIXELS
                                                 : FULLSCREEN_STRETCH;
+  display_post_request();
 }
 
 int32_t rt_fullscreen_query() {
@@ -160,11 +171,18 @@ void display_fullscreen_toggle() {
   window_state.fullscreen_request.compare_exchange_strong(
       expected, window_state.fullscreen_mode.load() != FULLSCREEN_WINDOWED ? FULLSCREEN_WINDOWED
                                                                            : FULLSCREEN_STRETCH);
+  display_post_request();
 }
 
 int32_t display_fullscreen_mode() { return window_state.fullscreen_mode.load(); }
 
+bool display_fullscreen_request_pending() {
+  return window_state.fullscreen_request.load() != FULLSCREEN_NO_REQUEST;
+}
+
 void display_fullscreen_request(int32_t request) {
-  if (request >= FULLSCREEN_WINDOWED && request <= FULLSCREEN_SQUARE_PIXELS)
+  if (request >= FULLSCREEN_WINDOWED && request <= FULLSCREEN_SQUARE_PIXELS) {
     window_state.fullscreen_request = request;
+    display_post_request();
+  }
 }

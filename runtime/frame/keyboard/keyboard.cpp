@@ -308,8 +308,10 @@ void keyboard_focus_gained() {
 }
 
 void lock_key_sync() {
-  // Ask the host first: the producers' turn is held only while events are fed.
-  auto toggled = [](HostKey key) { return (platform_host_key_state(key) & HOST_KEY_TOGGLED) != 0; };
+  // Ask the host first (one question for the three locks): the producers' turn is held
+  // only while events are fed.
+  const int toggles = platform_host_lock_toggles();
+  auto toggled = [toggles](HostKey key) { return (toggles & (1 << key)) != 0; };
   const bool scroll_on = toggled(HOST_KEY_SCROLL_LOCK);
   const struct {
     KeyCode code;

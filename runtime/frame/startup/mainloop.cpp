@@ -23,15 +23,15 @@ void serve_suspend_request(RuntimeControl &c) {
   while (c.mainloop_suspend.load() == HANDSHAKE_GRANTED) platform_sleep_ms(1);
 }
 
-// The emulated vertical retrace: about 15 ms of drawing time, then the retrace begins (the
-// latch lets the program see one it missed). The window thread's tick goes with it. Ends
-// the process when an exit is due.
+// The emulated vertical retrace: about 15 ms of drawing time, then a retrace of about 1 ms
+// (the latch lets the program see one it missed). The two are slept in one piece, the
+// retrace's millisecond kept by the clock (display_retrace_begin): one wake-up per pass.
+// The window thread's tick goes with it while the window thread has work waiting; an idle
+// window is left asleep. Ends the process when an exit is due.
 void wait_for_retrace(RuntimeControl &c) {
-  platform_sleep_ms(15);
-  platform_window_wake();
-  c.retrace_latch = 1;
-  c.in_retrace = 1;
-  platform_sleep_ms(1);
+  platform_sleep_ms(16);
+  if (display_tick_wanted()) platform_window_wake();
+  display_retrace_begin();
   if (c.exit_now.load()) {
     c.mainloop_suspend = HANDSHAKE_GRANTED;  // nobody may wait for this thread any more
     runtime_exit_path();
@@ -51,8 +51,9 @@ void runtime_exit_path() {
   claim_exit_path();
   rt_control.stop_all = 1;
   rt_control.event_pending = 1;  // the program thread reaches its event check and parks
+  timer_thread_wake();
   while (rt_control.threads_done.load() != THREADS_ALL_DONE) platform_sleep_ms(16);
-  if (printer_page_pending()) printer_flush_page();
+  printer_shutdown();  // the pending page, and a bounded wait for the printer thread
   files_close_all();
   platform_exit(0);
 }
@@ -63,6 +64,7 @@ void runtime_display_lost() {
                program_name());
   rt_control.stop_all = 1;
   rt_control.event_pending = 1;
+  timer_thread_wake();
   // The program may itself be the thread that noticed (its message box), so the wait for
   // the other threads is bounded; what they have written is then closed and flushed.
   for (int waited = 0; rt_control.threads_done.load() != THREADS_ALL_DONE && waited < 1000;

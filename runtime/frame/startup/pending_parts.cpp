@@ -5,7 +5,3 @@
 #include "runtime/platform/platform.h"
 #include "runtime/print/print.h"
 #include "runtime/values/values.h"
-
-// ---- printing -------------------------------------------------------------------
-int printer_page_pending() { return 0; }
-void printer_flush_page() {}

@@ -42,6 +42,9 @@ void timer_startup();
 // must not be running).
 void timers_reset();
 void timer_thread_main();
+// Wakes the timer thread to look at the table and at stop_all again (shutdown calls it
+// after setting stop_all: with no timer on, the thread sleeps until woken).
+void timer_thread_wake();
 int32_t rt_free_timer();
 void rt_on_timer(int32_t slot, double interval, int32_t handler, int64_t argument);
 void rt_timer_switch(int32_t slot, int32_t action,

@@ -29,6 +29,19 @@ int32_t free_top = 0;
 // Set while the timer thread runs; a suspend request waits for it only then.
 std::atomic<int32_t> timer_thread_running{0};
 
+// Counts changes the timer thread must look at (a timer armed or switched, a suspend
+// request, shutdown). With no timer on, the thread sleeps on it until it moves: a wait
+// without a time-out, which no clock (nor a faked one) can hold up.
+std::atomic<uint32_t> timer_changes{0};
+void timer_table_changed() {
+  timer_changes.fetch_add(1);
+  timer_changes.notify_all();
+}
+
+// While timers are on, the thread sleeps until the next one is due, in steps of at most
+// this many milliseconds (a timer switched on meanwhile is seen after one step at most).
+constexpr double TIMER_STEP_MS = 8;
+
 void copy_slot(TimerSlot &to, const TimerSlot &from) {
   to.in_use.store(from.in_use.load());
   to.handler.store(from.handler.load());
@@ -47,6 +60,7 @@ bool table_make_room() {
   if (!grown) return false;
   // The timer thread must not read the table while it moves.
   rt_control.timer_suspend.store(HANDSHAKE_REQUESTED);
+  timer_table_changed();
   while (rt_control.timer_suspend.load() == HANDSHAKE_REQUESTED && timer_thread_running.load())
     platform_sleep_ms(0);
   for (int32_t i = 0; i < timer_count.load(); ++i) copy_slot(grown[i], timer_table[i]);
@@ -102,7 +116,10 @@ void timers_reset() {
   timer_count.store(0);
   rt_control.timer_suspend.store(HANDSHAKE_NONE);
   timer_startup();
+  timer_table_changed();
 }
+
+void timer_thread_wake() { timer_table_changed(); }
 
 int32_t rt_free_timer() {
   if (rt_error_pending()) return 0;
@@ -135,6 +152,7 @@ void rt_on_timer(int32_t slot, double interval, int32_t handler, int64_t argumen
   s->handler_arg.store(argument);
   s->last.store(0);
   s->handler.store(handler);
+  timer_table_changed();
 }
 
 void rt_timer_switch(int32_t slot, int32_t action, int32_t slot_passed) {
@@ -171,12 +189,14 @@ void rt_timer_switch(int32_t slot, int32_t action, int32_t slot_passed) {
       if (!free_push(slot)) rt_error(ERR_TIMER_OUT_OF_MEMORY);
       break;
   }
+  timer_table_changed();
 }
 
 void timer_thread_main() {
   timer_thread_running.store(1);
-  uint32_t pass = 0;
   while (!rt_control.stop_all.load()) {
+    // Read before the table: a change made while this pass looks is seen by the wait.
+    const uint32_t changes = timer_changes.load();
     int32_t expected = HANDSHAKE_REQUESTED;
     rt_control.timer_suspend.compare_exchange_strong(expected, HANDSHAKE_GRANTED);
     if (rt_control.timer_suspend.load() != HANDSHAKE_NONE) {
@@ -185,6 +205,7 @@ void timer_thread_main() {
     }
     const double now = double(clock_ms()) * 0.001;
     bool any_armed = false, suspended = false;
+    double next_due = 0;  // seconds; 0 = none of the armed timers can fire yet
     const int32_t count = timer_count.load();
     for (int32_t i = 0; i < count; ++i) {
       TimerSlot &s = timer_table[i];
@@ -206,6 +227,10 @@ void timer_thread_main() {
             rt_control.event_pending.store(1);
           }
         }
+        if (s.pending.load() == EVENT_NONE) {
+          const double due = s.last.load() + interval;
+          if (next_due == 0 || due < next_due) next_due = due;
+        }
       }
       if (rt_control.timer_suspend.load() == HANDSHAKE_REQUESTED) {
         suspended = true;
@@ -213,15 +238,19 @@ void timer_thread_main() {
       }
     }
     if (suspended) continue;
-    // Millisecond resolution while a timer runs. Without one the thread idles in 8 ms
-    // steps: a timer switched on meanwhile only starts its first interval a few
-    // milliseconds later, and an idle program costs next to nothing.
-    if (!any_armed)
-      platform_sleep_ms(8);
-    else if (++pass % 4 == 0)
-      platform_sleep_ms(1);
-    else
-      platform_sleep_ms(0);
+    if (!any_armed) {
+      // No timer on: sleep until the table changes (or shutdown wakes us).
+      if (!rt_control.stop_all.load()) timer_changes.wait(changes);
+      continue;
+    }
+    // Until the next timer is due (it fires once the clock has passed its time), in short
+    // steps; a timer whose event is still being handled is looked at again after a step.
+    double wait_ms = TIMER_STEP_MS;
+    if (next_due != 0) {
+      const double until_due = std::floor((next_due - now) * 1000.0) + 1;
+      if (until_due < wait_ms) wait_ms = until_due;
+    }
+    platform_sleep_ms(wait_ms < 1 ? 1 : static_cast<int>(wait_ms));
   }
   timer_thread_running.store(0);
   rt_control.threads_done.fetch_or(THREAD_DONE_TIMER);

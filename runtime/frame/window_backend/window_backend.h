@@ -53,6 +53,28 @@ struct ScaledDraw {
 void backend_draw_scaled(const uint32_t *pixels, int32_t w, int32_t h, const ScaledDraw &draw);
 void backend_swap_buffers();
 
+// ---- drawing only what changed -------------------------------------------------------------
+// The window shows the frame drawn last, and the back buffer (and, after scaled drawing,
+// the frame texture) still holds it, so a frame that differs in a band of rows is drawn by
+// redrawing that band alone and showing those window rows.
+// True when the window system can show a part of the back buffer, leaving the back buffer
+// as it is (GLX_MESA_copy_sub_buffer); without it every frame is drawn whole and swapped.
+bool backend_partial_present_available();
+// Resets the fixed-function state for drawing rows into the picture kept in the back buffer.
+void backend_begin_rows();
+// Rows top .. top + rows - 1 of the frame, drawn one to one where a whole unscaled drawing
+// puts them.
+void backend_draw_unscaled_rows(const uint32_t *pixels, int32_t w, int32_t top, int32_t rows,
+                                int32_t window_width, int32_t window_height);
+// Uploads rows top .. top + rows - 1 of the frame into the texture and redraws the rows
+// area_top .. area_top + area_rows - 1 of the area (counted from its top) within the
+// target rectangle, as backend_draw_scaled would draw them.
+void backend_draw_scaled_rows(const uint32_t *pixels, int32_t w, int32_t top, int32_t rows,
+                              const ScaledDraw &draw, int32_t area_top, int32_t area_rows);
+// Shows the rectangle (x, top, width, rows) of the back buffer, counted from the top of an
+// area area_height high, in the window.
+void backend_present_rows(int32_t area_height, int32_t x, int32_t top, int32_t width, int32_t rows);
+
 // ---- keys ---------------------------------------------------------------------------------
 // Modifier bits as the keyboard callbacks pass them to glut_key_ascii.
 constexpr int BACKEND_MOD_SHIFT = 1, BACKEND_MOD_CTRL = 2, BACKEND_MOD_ALT = 4;

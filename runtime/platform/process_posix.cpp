@@ -1,0 +1,116 @@
+// Child processes: the command interpreter and programs started directly, with no
+// descriptor of the runtime inherited and every signal at its default action.
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "runtime/platform/platform.h"
+
+extern char **environ;
+
+namespace {
+
+int spawn(const std::string &path, const std::vector<std::string> &args, bool stdin_null,
+          int *pid_out) {
+  std::vector<char *> argv;
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  if (stdin_null) posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  // Files, sockets and display connections of the runtime stay with the runtime.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  pid_t pid = -1;
+  int result = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (result != 0) return -1;
+  *pid_out = int(pid);
+  return 0;
+}
+
+}  // namespace
+
+int platform_process_start(const std::string &path, const std::vector<std::string> &args,
+                           bool stdin_null) {
+  int pid = -1;
+  return spawn(path, args, stdin_null, &pid) == 0 ? pid : -1;
+}
+
+int platform_shell_start(const std::string &command, bool stdin_null) {
+  return platform_process_start("/bin/sh", {"sh", "-c", command}, stdin_null);
+}
+
+int platform_process_poll(int pid, int *exit_code) {
+  int status = 0;
+  pid_t got = waitpid(pid_t(pid), &status, WNOHANG);
+  if (got == 0 || (got < 0 && errno == EINTR)) return 0;
+  if (got < 0) {
+    *exit_code = 1;
+    return -1;
+  }
+  if (WIFEXITED(status))
+    *exit_code = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    *exit_code = 128 + WTERMSIG(status);  // as shells report a child killed by a signal
+  else
+    return 0;
+  return 1;
+}
+
+int platform_process_wait(int pid, int *exit_code, int timeout_ms) {
+  int state = platform_process_poll(pid, exit_code);
+  if (state != 0) return state;
+  // A process descriptor becomes readable the moment the child ends: no polling delay.
+  int fd = int(syscall(SYS_pidfd_open, pid_t(pid), 0));
+  if (fd >= 0) {
+    pollfd ready{fd, POLLIN, 0};
+    poll(&ready, 1, timeout_ms);
+    close(fd);
+  } else {
+    usleep(useconds_t(timeout_ms) * 1000);
+  }
+  return platform_process_poll(pid, exit_code);
+}
+
+void platform_process_release(int pid) {
+  // A child nobody waits for is collected by a thread of its own the moment it ends, so
+  // none is ever left a zombie. (Should no thread be had, the child is collected when this
+  // process ends.)
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_attr_setstacksize(&attributes, 256 * 1024);
+  pthread_t thread;
+  pthread_create(
+      &thread, &attributes,
+      [](void *child) -> void * {
+        int status = 0;
+        while (waitpid(pid_t(intptr_t(child)), &status, 0) < 0 && errno == EINTR) {
+        }
+        return nullptr;
+      },
+      reinterpret_cast<void *>(intptr_t(pid)));
+  pthread_attr_destroy(&attributes);
+}
+
+bool platform_shell_available() { return access("/bin/sh", X_OK) == 0; }
+
+bool platform_stdin_is_terminal() { return isatty(0) == 1; }

@@ -1,0 +1,150 @@
+// CHAIN between real programs, and the close button during a long SHELL.
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "gtest/gtest.h"
+#include "tests/support/support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ChainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!x_display_available()) GTEST_SKIP() << "no X display";
+    char pattern[] = "/tmp/chain_window_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    fs::create_directories(dir + "/a");
+    fs::create_directories(dir + "/b");
+    fs::copy_file(OS_PROGRAM, dir + "/a/first");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!dir.empty()) fs::remove_all(dir, ignored);
+  }
+  std::string read(const std::string &path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Waits for the chained program's report to be complete.
+  std::string wait_report(const std::string &path) {
+    for (int i = 0; i < 3000; i++) {
+      std::string r = read(path);
+      if (r.find("MODE=") != std::string::npos && r.back() == '\n' &&
+          r.find("SECOND LINE") != std::string::npos)
+        return r;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return read(path);
+  }
+  static std::vector<std::string> state_files(const std::string &folder) {
+    std::vector<std::string> found;
+    for (auto &e : fs::directory_iterator(folder))
+      if (e.path().filename().string().rfind("chain", 0) == 0) found.push_back(e.path());
+    return found;
+  }
+  std::string dir;
+};
+
+TEST_F(ChainWindowTest, ScreenAndCommandTailReachTheChainedProgram) {
+  fs::copy_file(OS_PROGRAM, dir + "/b/second");
+  ProcessOptions options;
+  options.args = {"chain", "../b/second", "tail", "words"};
+  ProcessResult first = run_process(dir + "/a/first", options);
+  EXPECT_TRUE(first.exited) << first.err;
+  EXPECT_EQ(first.exit_code, 0) << first.out << first.err;
+  std::string report = wait_report(dir + "/b/report.txt");
+  EXPECT_NE(report.find("COMMAND=tail words\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("CWD=" + dir + "/b\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("MODE=12\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("FIRST PROGRAM WAS HERE\nSECOND LINE\n"), std::string::npos) << report;
+  EXPECT_TRUE(state_files(dir + "/a").empty());
+  EXPECT_TRUE(state_files(dir + "/b").empty());
+}
+
+TEST_F(ChainWindowTest, CompilerBesideTheProgramBuildsAMissingOne) {
+  // The stand-in compiler puts a copy of the program where CHAIN looks last.
+  std::ofstream tarn(dir + "/a/tarn");
+  tarn << "#!/bin/sh\n[ \"$1\" = -c ] && [ \"$2\" = \"" << dir
+       << "/b/third.bas\" ] && cp \"$(dirname \"$0\")/first\" \"$(dirname \"$0\")/third\"\n";
+  tarn.close();
+  fs::permissions(dir + "/a/tarn", fs::perms::owner_all);
+  ProcessOptions options;
+  options.args = {"chain", dir + "/b/third.bas"};
+  ProcessResult first = run_process(dir + "/a/first", options);
+  EXPECT_EQ(first.exit_code, 0) << first.out << first.err;
+  // The compiled program starts in its own folder and returns to the one CHAIN named.
+  std::string report = wait_report(dir + "/b/report.txt");
+  EXPECT_NE(report.find("COMMAND=\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("SECOND LINE"), std::string::npos) << report;
+  EXPECT_TRUE(fs::exists(dir + "/a/third"));
+  EXPECT_TRUE(state_files(dir + "/a").empty());
+}
+
+TEST_F(ChainWindowTest, FailingChainLeavesNoStateFileAnywhere) {
+  ProcessOptions options;
+  options.args = {"chain", "../b/none;touch", "x"};
+  ProcessResult first = run_process(dir + "/a/first", options);
+  EXPECT_NE(first.out.find("chain failed 53"), std::string::npos) << first.out << first.err;
+  EXPECT_TRUE(state_files(dir + "/a").empty());
+  EXPECT_TRUE(state_files(dir + "/b").empty());
+  EXPECT_FALSE(fs::exists(dir + "/a/x"));
+}
+
+TEST_F(ChainWindowTest, CloseButtonEndsTheProgramDuringALongShell) {
+  Child child;
+  ProcessOptions options;
+  options.args = {"shell"};
+  ASSERT_TRUE(child_start(&child, dir + "/a/first", options));
+  ASSERT_TRUE(child_wait_stdout(&child, "shelling", 10000)) << child.err;
+  unsigned long window = x_find_window_of_pid(child.pid, 10000);
+  ASSERT_NE(window, 0ul);
+  for (int i = 0; i < 1000 && read(dir + "/a/shell.pid").size() < 2; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GE(read(dir + "/a/shell.pid").size(), 2u);
+  int64_t start = monotonic_us();
+  ASSERT_TRUE(x_send_delete_window(window));
+  ProcessResult r = child_wait(&child, 10000);
+  double ms = double(monotonic_us() - start) / 1000.0;
+  EXPECT_TRUE(r.exited);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.out.find("after"), std::string::npos);
+  RecordProperty("close_during_shell_ms", std::to_string(int(ms)));
+  std::printf("close button during SHELL \"sleep 30\": process ended after %.0f ms\n", ms);
+  // The sleep the shell left behind, by the id it wrote.
+  std::string pid = read(dir + "/a/shell.pid");
+  if (!pid.empty()) kill(std::stoi(pid), SIGKILL);
+}
+
+TEST_F(ChainWindowTest, ShellLeavesFullScreenForTheChildAndComesBack) {
+  Child child;
+  ProcessOptions options;
+  options.args = {"fullshell"};
+  ASSERT_TRUE(child_start(&child, dir + "/a/first", options));
+  ASSERT_TRUE(child_wait_stdout(&child, "child\n", 15000)) << child.out << child.err;
+  int before = std::atoi(child.out.c_str() + child.out.find("before ") + 7);
+  unsigned long window = x_find_window_of_pid(child.pid, 10000);
+  ASSERT_NE(window, 0ul);
+  // While the child runs the program is in a window of its own size.
+  int w = 0, h = 0;
+  for (int i = 0; i < 300 && x_window_size(window, &w, &h) && w != 640; i++)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 480);
+  std::ofstream(dir + "/a/go") << "";
+  ProcessResult r = child_wait(&child, 15000);
+  EXPECT_FALSE(r.timed_out);
+  size_t after = r.out.find("after ");
+  ASSERT_NE(after, std::string::npos) << r.out << r.err;
+  // Back in the mode it had before: full screen where the display gave it.
+  EXPECT_EQ(std::atoi(r.out.c_str() + after + 6), before) << r.out;
+  RecordProperty("full_screen_before_shell", before);
+}
+
+}  // namespace
