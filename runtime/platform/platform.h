@@ -290,6 +290,10 @@ int platform_process_start(const std::string &path, const std::vector<std::strin
                            bool stdin_null);
 // Starts /bin/sh -c command; the child's id, or -1.
 int platform_shell_start(const std::string &command, bool stdin_null);
+// An interactive command interpreter: on the terminal when standard input is one, else in
+// a terminal window when the desktop has one (on Windows: cmd.exe in a console window of
+// its own); the child's id, or -1 when neither can be started.
+int platform_interactive_shell_start();
 // Whether the child has ended: 1 ended (*exit_code: its exit status, or 128 + the signal
 // that killed it), 0 still running, -1 no such child (*exit_code 1). Never waits.
 int platform_process_poll(int pid, int *exit_code);

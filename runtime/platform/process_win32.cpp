@@ -108,12 +108,17 @@ int collect(int pid, HANDLE process, int *exit_code) {
 
 int platform_process_start(const std::string &path, const std::vector<std::string> &args,
                            bool stdin_null) {
+  // Programs are named as on Linux, without ".exe"; the file on Windows has it.
+  std::string program = path;
+  if (GetFileAttributesA(program.c_str()) == INVALID_FILE_ATTRIBUTES &&
+      GetFileAttributesA((program + ".exe").c_str()) != INVALID_FILE_ATTRIBUTES)
+    program += ".exe";
   std::string line;
   for (size_t i = 0; i < args.size(); ++i) {
     if (i > 0) line += ' ';
     append_quoted(&line, args[i]);
   }
-  return start(path, line, stdin_null);
+  return start(program, line, stdin_null);
 }
 
 int platform_shell_start(const std::string &command, bool stdin_null) {
@@ -123,6 +128,25 @@ int platform_shell_start(const std::string &command, bool stdin_null) {
   UINT n = GetSystemDirectoryA(system_folder, MAX_PATH);
   if (n > 0 && n < MAX_PATH) shell = std::string(system_folder) + "\\cmd.exe";
   return start(shell, "cmd.exe /c " + command, stdin_null);
+}
+
+int platform_interactive_shell_start() {
+  // A console of its own, so the program's window and the interpreter do not share one.
+  char system_folder[MAX_PATH];
+  UINT n = GetSystemDirectoryA(system_folder, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return -1;
+  std::string shell = std::string(system_folder) + "\\cmd.exe";
+  std::string line = "cmd.exe";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessA(shell.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
+                      nullptr, nullptr, &startup, &info))
+    return -1;
+  CloseHandle(info.hThread);
+  std::lock_guard<std::mutex> hold(children_lock);
+  children[int(info.dwProcessId)] = info.hProcess;
+  return int(info.dwProcessId);
 }
 
 int platform_process_poll(int pid, int *exit_code) {
