@@ -1,6 +1,10 @@
 # Libraries the runtime's platform layer links besides the window system's.
-# Printing: the system's print spooler (CUPS).
-find_package(Cups REQUIRED)
-target_link_libraries(basicrt PUBLIC Cups::Cups)
-# Operating-system services: XTest for synthetic clicks and typing.
-target_link_libraries(basicrt PUBLIC ${X11_XTest_LIB})
+# Linux only: the Windows build's printing, desktop capture and synthetic input are not
+# built on these (runtime/platform/*_win32.cpp).
+if(NOT WIN32)
+  # Printing: the system's print spooler (CUPS).
+  find_package(Cups REQUIRED)
+  target_link_libraries(basicrt PUBLIC Cups::Cups)
+  # Operating-system services: XTest for synthetic clicks and typing.
+  target_link_libraries(basicrt PUBLIC ${X11_XTest_LIB})
+endif()

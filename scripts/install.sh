@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils console-data faketime libfaketime imagemagick
   shellcheck clang-format python3
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix dpkg-dev wine wine64
   # printing: libcups to build; a private CUPS daemon, its PDF printer and poppler for the tests
   libcups2-dev cups cups-filters poppler-utils
   # loadable fonts: FreeType to build, DejaVu fonts for the tests

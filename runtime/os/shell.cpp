@@ -58,16 +58,10 @@ int64_t wait_child(int pid) {
   return code;
 }
 
-// An interactive command interpreter: on the terminal when standard input is one, else in
-// a terminal window when the desktop has one; -1 when neither can be started.
-int start_interactive() {
-  if (platform_stdin_is_terminal()) return platform_shell_start("exec /bin/sh -i", false);
-  return platform_process_start("/usr/bin/x-terminal-emulator", {"x-terminal-emulator"}, false);
-}
-
 int64_t run(const std::string &command, bool hidden, bool wait, bool leave_fullscreen) {
   int32_t mode = leave_fullscreen ? fullscreen_leave() : 0;
-  int pid = command.empty() ? start_interactive() : platform_shell_start(command, hidden);
+  int pid =
+      command.empty() ? platform_interactive_shell_start() : platform_shell_start(command, hidden);
   // No interpreter at all: 127, as a shell reports a command it cannot find.
   int64_t code = command.empty() ? 127 : 1;
   if (pid > 0) {

@@ -103,8 +103,9 @@ constexpr int32_t HOST_KEY_BREAK = 100318;
 //     0 release); with Ctrl held (Break) hook(WINDOW_HOOK_PAUSE_BREAK, HOST_KEY_BREAK, 1 / 0);
 //   - raw relative mouse motion calls hook(WINDOW_HOOK_MOUSE_MOTION, dx, dy);
 //   - platform_window_wake (below) calls hook(WINDOW_HOOK_FRAME_READY, 0, 0);
-//   - an exposure (contents lost to another window, or never drawn) calls
-//     hook(WINDOW_HOOK_EXPOSED, 0, 0) before the window library sees it.
+//   - where the presenter can draw only the rows that changed (X11), an exposure (contents
+//     lost to another window, or never drawn) calls hook(WINDOW_HOOK_EXPOSED, 0, 0) before
+//     the window library sees it.
 // Returns false when the extension could not be installed (for example, no window).
 bool platform_window_layer_install(int (*hook)(int kind, int a, int b));
 // Wakes the window thread from any other thread (each caller keeps a connection of its
@@ -293,6 +294,10 @@ int platform_process_start(const std::string &path, const std::vector<std::strin
                            bool stdin_null);
 // Starts /bin/sh -c command; the child's id, or -1.
 int platform_shell_start(const std::string &command, bool stdin_null);
+// An interactive command interpreter: on the terminal when standard input is one, else in
+// a terminal window when the desktop has one (on Windows: cmd.exe in a console window of
+// its own); the child's id, or -1 when neither can be started.
+int platform_interactive_shell_start();
 // Whether the child has ended: 1 ended (*exit_code: its exit status, or 128 + the signal
 // that killed it), 0 still running, -1 no such child (*exit_code 1). Never waits.
 int platform_process_poll(int pid, int *exit_code);

@@ -58,6 +58,11 @@ int platform_shell_start(const std::string &command, bool stdin_null) {
   return platform_process_start("/bin/sh", {"sh", "-c", command}, stdin_null);
 }
 
+int platform_interactive_shell_start() {
+  if (platform_stdin_is_terminal()) return platform_shell_start("exec /bin/sh -i", false);
+  return platform_process_start("/usr/bin/x-terminal-emulator", {"x-terminal-emulator"}, false);
+}
+
 int platform_process_poll(int pid, int *exit_code) {
   int status = 0;
   pid_t got = waitpid(pid_t(pid), &status, WNOHANG);

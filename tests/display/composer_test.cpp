@@ -492,8 +492,12 @@ TEST_F(Composer, SlotThatShouldBeEmptyEndsTheProcessWith9090) {
   int next = ring_next(frame_ring.ring_newest.load());
   frame_ring.slot[next].pixels = new uint32_t[4];
   put_cell(0, 0, 'Z', 0x07);
+#ifdef _WIN32
+  EXPECT_EXIT(frame_compose(), ::testing::ExitedWithCode(9090), "");  // Windows keeps it whole
+#else
   // The host keeps the low 8 bits of an exit code: 9090 arrives as 130.
   EXPECT_EXIT(frame_compose(), ::testing::ExitedWithCode(9090 & 0xFF), "");
+#endif
   delete[] frame_ring.slot[next].pixels.exchange(nullptr);
 }
 

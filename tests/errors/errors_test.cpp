@@ -199,6 +199,8 @@ TEST(FloatUnit, ExtendedPrecisionKeepsExceptionsMasked) {
 
 }  // namespace
 
+// Only an X client can find itself without a display; Windows always has its desktop.
+#ifndef _WIN32
 namespace {
 
 TEST(MessageBoxWithoutDisplay, WritesToStandardErrorAndAnswersNo) {
@@ -219,3 +221,4 @@ TEST(MessageBoxWithoutDisplay, WritesToStandardErrorAndAnswersNo) {
 }
 
 }  // namespace
+#endif

@@ -89,13 +89,40 @@ bool clock_reading(const ScreenCapture &screen, double *seconds) {
   return true;
 }
 
+#ifdef HALLWAY_WINE_EXE
+// The first viewable X window of process pid, found by xdotool; 0 when none comes in time.
+static unsigned long wine_visible_window(pid_t pid, int timeout_ms) {
+  const std::string command =
+      "xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null";
+  const int64_t end = monotonic_us() + int64_t(timeout_ms) * 1000;
+  do {
+    if (FILE *out = popen(command.c_str(), "r")) {
+      unsigned long found = 0;
+      if (fscanf(out, "%lu", &found) != 1) found = 0;
+      pclose(out);
+      if (found) return found;
+    }
+    usleep(100000);
+  } while (monotonic_us() < end);
+  return 0;
+}
+#endif
+
 GameRun::~GameRun() { child_kill(&child); }
 
 bool GameRun::start(const std::vector<std::string> &env) {
   ProcessOptions options;
   options.env_set = env;
+#ifdef HALLWAY_WINE_EXE
+  // The Windows build runs under wine, in the process started here. Wine gives that process
+  // hidden X windows too, so the window found is the one on the screen.
+  options.args.push_back(HALLWAY_WINE_EXE);
+  if (!child_start(&child, HALLWAY_EXE, options)) return false;
+  window = wine_visible_window(child.pid, 60000);
+#else
   if (!child_start(&child, HALLWAY_EXE, options)) return false;
   window = x_find_window_of_pid(child.pid, 15000);
+#endif
   return window != 0 && x_wait_mapped(window, 10000);
 }
 

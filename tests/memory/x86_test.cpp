@@ -145,6 +145,7 @@ TEST_F(X86Test, ArgumentsArePushedInOrderUnderAFarReturnOfMinusOne) {
   EXPECT_EQ(caught.calls, 0);
 }
 
+#ifndef _WIN32  // GNU as runs on the Linux build only
 // Every source still assembles to the bytes kept beside it.
 TEST_F(X86Test, KeptBytesAreWhatTheAssemblerMakes) {
   if (access("/usr/bin/as", X_OK) != 0 || access("/usr/bin/objcopy", X_OK) != 0)
@@ -168,6 +169,7 @@ TEST_F(X86Test, KeptBytesAreWhatTheAssemblerMakes) {
   for (const char *name : {"/a.s", "/a.o", "/a.bin"}) unlink((dir + name).c_str());
   rmdir(folder);
 }
+#endif
 
 // ---- the mouse interrupt -------------------------------------------------------------------
 
@@ -273,7 +275,7 @@ TEST_F(X86Test, FilesAreFlushedBeforeTheProcessEnds) {
   ASSERT_EQ(take_error(), 0u);
   call({0x90});
   EXPECT_EQ(caught.code, 86);
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);  // the line ends as written
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "kept\r\n");

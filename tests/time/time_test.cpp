@@ -75,8 +75,13 @@ TEST_F(TimeTest, BiosTickCountIs18Point2TicksASecond) {
 }
 
 TEST_F(TimeTest, DateAndTimeComeFromTheLocalCalendar) {
+#ifdef _WIN32
+  _putenv_s("TZ", "UTC0");
+  _tzset();
+#else
   setenv("TZ", "UTC", 1);
   tzset();
+#endif
   fake_calendar = 1709251199;  // 2024-02-29 23:59:59 UTC
   EXPECT_EQ(text_of(rt_date()), "02-29-2024");
   EXPECT_EQ(text_of(rt_time()), "23:59:59");

@@ -8,6 +8,15 @@
 
 #include "runtime/frame/window_backend/window_backend.h"
 
+// Windows' own OpenGL header stops at 1.1; its drivers (and wine's) take these 1.2 / EXT_bgra
+// enums all the same.
+#ifndef GL_BGRA
+#define GL_BGRA 0x80E1
+#endif
+#ifndef GL_CLAMP_TO_EDGE
+#define GL_CLAMP_TO_EDGE 0x812F
+#endif
+
 namespace {
 constexpr GLuint FRAME_TEXTURE = 0xFFFFFFFFu;
 }  // namespace

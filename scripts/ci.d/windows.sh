@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The Windows build: hallway.exe and the in-process suites cross-built with mingw-w64
+# (scripts/windows/build.sh), the suites run under wine, and the game played under wine on
+# a private Xvfb display by the Linux game driver (tests/game/wine_test.cpp).
+set -uo pipefail
+cd "$(dirname "$0")/../.." || exit 1
+root=$PWD
+start=$(date +%s)
+RT_WERROR=ON bash scripts/windows/build.sh --tests || exit 1
+echo "hallway.exe: $(stat -c %s build/windows/hallway.exe) bytes"
+
+# shellcheck source=scripts/lib/xvfb.sh
+source scripts/lib/xvfb.sh
+xvfb_start /tmp/xvfb-windows.log || exit 1
+
+# A wine prefix of our own, made fresh (no Mono, no Gecko: nothing here needs them); its
+# server stays up between the runs below.
+export WINEPREFIX=$root/build/windows-wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
+wineserver -p 30 >/dev/null 2>&1
+
+failed=0
+# The in-process suites, one executable after another under wine.
+while IFS= read -r suite; do
+  log=build/windows/$(basename "$suite" .exe).log
+  if timeout 600 wine "$suite" --gtest_brief=1 >"$log" 2>&1; then
+    echo "passed under wine: $(basename "$suite") ($(grep -o 'PASSED  \] [0-9]* tests' "$log"))"
+  else
+    echo "FAILED under wine: $(basename "$suite")"
+    cat "$log"
+    failed=1
+  fi
+done < <(find build/windows/tests -name 'test_*.exe' | sort)
+
+# The game under wine, driven from Linux: the driver is built in the normal build.
+cmake -S . -B build/normal -G Ninja -DRT_WINE_HALLWAY="$root/build/windows/hallway.exe" >/dev/null &&
+  cmake --build build/normal --target test_game_wine >/dev/null &&
+  timeout 600 build/normal/tests/game/test_game_wine || failed=1
+
+wineserver -k >/dev/null 2>&1
+echo "windows step took $(($(date +%s) - start)) s"
+exit $failed
