@@ -94,7 +94,10 @@ TEST_F(ExitQuery, WindowHookHandlesOnlyItsKindsAndKeys) {
   EXPECT_EQ(window_hook(5, 0, 0), 0);
   EXPECT_EQ(window_hook(5, 1, 0), 0);
   EXPECT_EQ(observed[0], 5);
-  EXPECT_EQ(window_hook(6, 0, 0), -1);
+  // An exposure: handled (the next presentation draws the whole frame).
+  EXPECT_EQ(window_hook(6, 0, 0), 0);
+  EXPECT_EQ(observed[0], 6);
+  EXPECT_EQ(window_hook(7, 0, 0), -1);
   window_hook_set_observer(nullptr);
   EXPECT_EQ(rt_control.exit_request.load(), 0);  // none of these is a close request
 }
