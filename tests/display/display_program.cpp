@@ -12,7 +12,7 @@
 //   stretch   SCREEN 12 with resizing on and stretched drawing
 //   hide      SCREEN 12 and a picture, hides the window, shows it again at go1
 //   hidestart hides the window while the window thread is creating it, shows it at go1
-//   idle12    SCREEN 12 and a picture, then waits doing nothing (CPU measurement)
+//   idle12    SCREEN 12 and a picture, then waits for a key with SLEEP (CPU measurement)
 //   end12     SCREEN 12 and a picture, then END waits for a key (CPU measurement)
 //   anim12    SCREEN 12 and a bar moving 30 times a second (CPU measurement)
 //   manual12  as anim12 with manual frames: rt_display_now after every change
@@ -154,10 +154,18 @@ void main_module() {
     show_and_dump();
     rt_end();  // "Press any key to continue", then waits for the key
   }
-  if (mode == "screen12" || mode == "idle12") {
+  if (mode == "screen12") {
     draw_picture(0);
     show_and_dump();
     idle_forever();
+  }
+  if (mode == "idle12") {  // as a BASIC program waits: SLEEP without an argument
+    draw_picture(0);
+    show_and_dump();
+    for (;;) {
+      rt_sleep(0, 0);
+      statement_end();
+    }
   }
   if (mode == "manual") {
     draw_picture(0);
