@@ -102,7 +102,10 @@ Bool on_wire_client_message(Display *display, XEvent *event, xEvent *wire) {
   if (display == hooked_display && wake_message != None &&
       Atom(wire->u.clientMessage.u.l.type) == wake_message) {
     window_hook_fn(WINDOW_HOOK_FRAME_READY, 0, 0);
-    return False;
+    // The message stays in the queue (the window library ignores it): read while the
+    // library checks for pending events just before it waits on the connection, a dropped
+    // message would leave it waiting there, the wake-up lost.
+    return previous_client_message(display, event, wire);
   }
   return previous_client_message(display, event, wire);
 }

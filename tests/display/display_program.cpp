@@ -20,6 +20,9 @@
 //             for and left again ("windowed" once back)
 //   rowsstretch  as rows with resizing on and stretched drawing ("resized W H" reports)
 //   rowsmoving  as rows, then at go1 row 300 changes again and again, every 10 ms
+//   wakeups   SCREEN 12 and a picture, manual frames; 100 bursts of 20 frames 0-4 ms apart
+//             (so new frames meet the presenter at every stage of its work), after each the
+//             newest frame must be on the window within 2 s ("stalled N" if not; "done")
 //   keys      SCREEN 12 with manual frames; for every key press read, a white block in the
 //             next place and "key N read_us shown_us" (CLOCK_MONOTONIC microseconds when
 //             the key was read and when its frame was published; key_latency measures)
@@ -204,6 +207,32 @@ void main_module() {
     rt_fullscreen(0, 0);
     for (int i = 0; i < 20; i++) display_wait_frame();
     say("fullscreen " + std::to_string(rt_fullscreen_query()));
+    idle_forever();
+  }
+  if (mode == "wakeups") {
+    draw_picture(0);
+    show_and_dump();
+    rt_display_now();  // manual frames: each change is published at once
+    Image *page = display_image;
+    for (int burst = 0; burst < 100; burst++) {
+      for (int k = 0; k < 20; k++) {
+        for (int x = 0; x < page->size_x; x++) image_pixel_put(page, x, 300, (burst + k) % 15 + 1);
+        rt_display_now();
+        platform_sleep_ms((burst + k) % 5);
+      }
+      bool shown = false;
+      for (int waited = 0; waited < 2000 && !shown; waited++) {
+        platform_sleep_ms(1);
+        statement_end();
+        const int newest = frame_ring.ring_newest.load();
+        shown = newest != 0 && frame_ring.slot[newest].shown.load() != 0;
+      }
+      if (!shown) {
+        say("stalled " + std::to_string(burst));
+        idle_forever();
+      }
+    }
+    say("done");
     idle_forever();
   }
   if (mode == "rowsmoving") {

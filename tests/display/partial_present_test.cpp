@@ -217,6 +217,24 @@ TEST_F(PartialPresent, ExposuresWhileRowsKeepChangingDrawTheUncoveredPartAgain) 
   XSync(display, False);
 }
 
+// A new frame wakes the window thread, which may be drawing the previous one just then:
+// the wake-up must never be lost, or the window would keep an old picture until the next
+// event from the window system. Nothing else happens on the display meanwhile.
+TEST_F(PartialPresent, EveryNewFrameIsShownWhateverThePresenterWasDoing) {
+  start("wakeups");
+  Frame first;
+  ASSERT_NO_FATAL_FAILURE(expect_frame_shown(640, 480, &first));
+  for (int waited = 0; waited < 60000; waited += 20) {
+    child_poll(&child);
+    if (child.out.find("done") != std::string::npos ||
+        child.out.find("stalled") != std::string::npos)
+      break;
+    usleep(20000);
+  }
+  EXPECT_NE(child.out.find("done"), std::string::npos) << child.out;
+  EXPECT_EQ(child.out.find("stalled"), std::string::npos) << child.out;
+}
+
 TEST_F(PartialPresent, StretchedWindowRedrawsTheChangedBandOnlyAndTheWholeFrameWhenNeeded) {
   start("rowsstretch");
   Frame first;

@@ -389,7 +389,15 @@ void display_keep_ticking() {
       presentation_due() || ws.reshape_pending != 0 || ws.asked_width != 0 || unseen_size_differs;
 }
 
-bool display_tick_wanted() { return ticks_wanted.load() != 0 || requests_posted.load() != 0; }
+// A published frame not shown yet also asks for the tick: should a wake-up ever be lost
+// between the window thread's last look and its wait, the frame is still shown at the next
+// pass instead of when the window system happens to send an event.
+bool display_tick_wanted() {
+  if (ticks_wanted.load() != 0 || requests_posted.load() != 0) return true;
+  const int newest = frame_ring.ring_newest.load();
+  return frame_ring.ring_oldest.load() != 0 && newest != 0 &&
+         frame_ring.slot[newest].shown.load() == 0;
+}
 
 void display_post_request() {
   requests_posted = 1;  // until the window thread takes it, the main loop's ticks wake it
