@@ -8,7 +8,7 @@
 
 #include "bench/support/bench_screen.h"
 #include "runtime/errors/errors.h"
-#include "runtime/frame/input/input.h"
+#include "runtime/console/input/input.h"
 #include "runtime/screen/screen.h"
 #include "runtime/values/values.h"
 

@@ -3,7 +3,7 @@
 // (the common idle case: compare and skip).
 #include <benchmark/benchmark.h>
 
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 
 namespace {

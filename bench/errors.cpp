@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 
 namespace {
 

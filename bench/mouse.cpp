@@ -3,7 +3,7 @@
 // on a text page.
 #include <benchmark/benchmark.h>
 
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 
 namespace {

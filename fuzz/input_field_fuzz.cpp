@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/frame/input/input.h"
+#include "runtime/console/input/input.h"
 
 namespace {
 

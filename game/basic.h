@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 #include "runtime/values/values.h"
 

@@ -1,6 +1,6 @@
 // Hallway Breakout: the process entry hands the translated program to the runtime.
 #include "game/game.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 
 #if defined(__SANITIZE_THREAD__)
 // ThreadSanitizer builds only: Mesa's software renderer synchronises its own threads in

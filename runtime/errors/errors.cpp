@@ -2,7 +2,7 @@
 #include "runtime/errors/errors.h"
 
 #include "runtime/files/files.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 
 #include <cstdio>

@@ -5,7 +5,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/files/files_internal.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/memory/real_memory.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // writes bounded by the DS and CS time-outs. Waits run in short steps and end early when
 // the runtime shuts down.
 #include "runtime/files/files_internal.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 
 namespace {

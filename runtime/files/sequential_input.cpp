@@ -4,7 +4,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/files/files_internal.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 
 namespace {

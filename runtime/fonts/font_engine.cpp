@@ -14,7 +14,7 @@
 #include <unordered_map>
 
 #include "runtime/fonts/fonts.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/files/files.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/memory/x86_internal.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/net/net_internal.h"
 #include "runtime/platform/platform.h"
 

@@ -12,7 +12,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/files/files.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/os/os.h"
 #include "runtime/os/os_internal.h"
 #include "runtime/platform/platform.h"

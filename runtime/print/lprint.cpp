@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 #include "runtime/print/print.h"
 #include "runtime/print/print_internal.h"

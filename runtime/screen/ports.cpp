@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
 

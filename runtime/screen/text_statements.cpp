@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/memory/real_memory.h"
 #include "runtime/screen/screen.h"
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/frame.h"
-#include "runtime/frame/input/input.h"
+#include "runtime/runtime.h"
+#include "runtime/console/input/input.h"
 #include "runtime/screen/screen.h"
 #include "runtime/values/conversions_internal.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/frame.h"
-#include "runtime/frame/input/input.h"
+#include "runtime/runtime.h"
+#include "runtime/console/input/input.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/screen_text.h"

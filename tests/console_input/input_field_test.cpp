@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/frame/input/input.h"
+#include "runtime/console/input/input.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/frame.h"
-#include "runtime/frame/input/input.h"
+#include "runtime/runtime.h"
+#include "runtime/console/input/input.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/program/test_program.h"

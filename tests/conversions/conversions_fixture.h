@@ -6,7 +6,7 @@
 #include <string>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/values/values.h"
 #include "tests/support/runtime_fixture.h"
 

@@ -7,8 +7,8 @@
 #include <tuple>
 #include <vector>
 
-#include "runtime/frame/display/display_internal.h"
-#include "runtime/frame/frame.h"
+#include "runtime/console/display/display_internal.h"
+#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/runtime_fixture.h"

@@ -33,7 +33,7 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/program/test_program.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/display/display_internal.h"
-#include "runtime/frame/frame.h"
+#include "runtime/console/display/display_internal.h"
+#include "runtime/runtime.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/files/files.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/values/values.h"
 #include "tests/support/runtime_fixture.h"
 

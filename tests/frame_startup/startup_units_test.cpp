@@ -2,7 +2,7 @@
 // the COMMAND$ join, the close-request query and the window hook's dispatch.
 #include <gtest/gtest.h>
 
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 #include "tests/support/runtime_fixture.h"
 

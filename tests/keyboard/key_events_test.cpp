@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/memory/real_memory.h"
 #include "tests/keyboard/keyboard_fixture.h"
 

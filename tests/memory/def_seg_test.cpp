@@ -2,7 +2,7 @@
 // ranges that overflow, the segment BLOAD and BSAVE share, and the BIOS bytes that other
 // threads keep up to date.
 #include "runtime/files/files.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "tests/memory/memory_fixture.h"
 
 namespace {

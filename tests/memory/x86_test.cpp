@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "runtime/files/files.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 #include "tests/memory/memory_fixture.h"
 #include "tests/support/support.h"

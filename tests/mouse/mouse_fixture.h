@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/screen_text.h"

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "tests/net/net_fixture.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/net/net.h"
 #include "runtime/platform/platform.h"
 #include "runtime/values/values.h"

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "runtime/files/files.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 #include "tests/net/net_fixture.h"
 

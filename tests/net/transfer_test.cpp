@@ -10,7 +10,7 @@
 #include <functional>
 #include <thread>
 
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "tests/net/net_fixture.h"
 
 namespace {

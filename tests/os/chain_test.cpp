@@ -3,7 +3,7 @@
 // that finds no program.
 #include <filesystem>
 
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
 #include "tests/os/os_fixture.h"

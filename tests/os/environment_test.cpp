@@ -1,7 +1,7 @@
 // ENVIRON$ and ENVIRON on the real process environment.
 #include <cstdlib>
 
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 #include "tests/os/os_fixture.h"
 

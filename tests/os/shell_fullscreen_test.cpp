@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/frame/display/display_internal.h"
-#include "runtime/frame/frame.h"
+#include "runtime/console/display/display_internal.h"
+#include "runtime/runtime.h"
 #include "tests/os/os_fixture.h"
 
 namespace {

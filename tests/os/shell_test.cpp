@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "tests/os/os_fixture.h"
 
 namespace {

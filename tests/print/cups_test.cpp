@@ -10,7 +10,7 @@
 #include <string>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 #include "runtime/print/print.h"
 #include "runtime/screen/screen.h"

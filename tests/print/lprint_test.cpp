@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 #include "runtime/print/print.h"
 #include "runtime/screen/screen.h"

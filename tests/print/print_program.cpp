@@ -9,7 +9,7 @@
 #include <chrono>
 #include <string>
 
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 #include "runtime/print/print.h"
 #include "runtime/screen/screen.h"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/memory/real_memory.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/runtime_fixture.h"

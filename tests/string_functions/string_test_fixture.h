@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/values/string_storage.h"
 #include "runtime/values/values.h"
 #include "tests/support/runtime_fixture.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/memory/real_memory.h"
 #include "runtime/values/string_storage.h"
 #include "runtime/values/values.h"

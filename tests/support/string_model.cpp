@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/memory/real_memory.h"
 #include "runtime/values/string_storage.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/memory/real_memory.h"
 #include "runtime/platform/platform.h"
 #include "runtime/values/values.h"

@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 #include "runtime/values/string_storage.h"
 #include "runtime/values/values.h"

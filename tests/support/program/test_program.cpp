@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "runtime/errors/errors.h"
-#include "runtime/frame/frame.h"
+#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 
 void say(const std::string &line) {

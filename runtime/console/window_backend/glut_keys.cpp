@@ -1,0 +1,67 @@
+// The freeglut keyboard callbacks: typed characters with the modifiers held at the time,
+// and special keys translated from freeglut's numbers into key codes.
+#include <GL/freeglut.h>
+
+#include "runtime/runtime.h"
+#include "runtime/console/window_backend/window_backend.h"
+#include "runtime/platform/platform.h"
+
+static_assert(BACKEND_MOD_SHIFT == GLUT_ACTIVE_SHIFT && BACKEND_MOD_CTRL == GLUT_ACTIVE_CTRL &&
+              BACKEND_MOD_ALT == GLUT_ACTIVE_ALT);
+
+void glut_key_special(int key, int press) {
+  KeyCode k;
+  if (key >= GLUT_KEY_F1 && key <= GLUT_KEY_F10) {
+    k = 0x3B00 + (key - GLUT_KEY_F1) * 0x100;
+  } else {
+    switch (key) {
+      case GLUT_KEY_F11: k = 0x8500; break;
+      case GLUT_KEY_F12: k = 0x8600; break;
+      case GLUT_KEY_LEFT: k = 0x4B00; break;
+      case GLUT_KEY_UP: k = 0x4800; break;
+      case GLUT_KEY_RIGHT: k = 0x4D00; break;
+      case GLUT_KEY_DOWN: k = 0x5000; break;
+      case GLUT_KEY_PAGE_UP: k = 0x4900; break;
+      case GLUT_KEY_PAGE_DOWN: k = 0x5100; break;
+      case GLUT_KEY_HOME: k = 0x4700; break;
+      case GLUT_KEY_END: k = 0x4F00; break;
+      case GLUT_KEY_INSERT: k = KEY_INSERT; break;
+      case GLUT_KEY_DELETE: k = KEY_DELETE; break;
+      case GLUT_KEY_SHIFT_L: k = KEY_LEFT_SHIFT; break;
+      case GLUT_KEY_SHIFT_R: k = KEY_RIGHT_SHIFT; break;
+      case GLUT_KEY_CTRL_L: k = KEY_LEFT_CTRL; break;
+      case GLUT_KEY_CTRL_R: k = KEY_RIGHT_CTRL; break;
+      case GLUT_KEY_ALT_L: k = KEY_LEFT_ALT; break;
+      case GLUT_KEY_ALT_R: k = KEY_RIGHT_ALT; break;
+      default: return;
+    }
+  }
+  if (press)
+    key_press_event(k);
+  else
+    key_release_event(k);
+}
+
+// Held keys repeat as presses alone (the window system would otherwise put a release before
+// every repeat). Switched on with the first key, on the window thread, before any repeat.
+namespace {
+void key_repeat_setup() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  platform_key_repeat_presses_only();
+}
+}  // namespace
+
+void on_glut_keyboard(unsigned char key, int, int) {
+  key_repeat_setup();
+  glut_key_ascii(key & 0xFF, 1, glutGetModifiers());
+}
+void on_glut_keyboard_up(unsigned char key, int, int) {
+  glut_key_ascii(key & 0xFF, 0, glutGetModifiers());
+}
+void on_glut_special(int key, int, int) {
+  key_repeat_setup();
+  glut_key_special(key, 1);
+}
+void on_glut_special_up(int key, int, int) { glut_key_special(key, 0); }
