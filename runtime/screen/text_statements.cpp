@@ -4,7 +4,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/runtime.h"
-#include "runtime/memory/real_memory.h"
+#include "runtime/real_memory/real_memory.h"
 #include "runtime/screen/screen.h"
 
 // ---- CLS ---------------------------------------------------------------------------------

@@ -6,7 +6,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/runtime.h"
-#include "runtime/memory/real_memory.h"
+#include "runtime/real_memory/real_memory.h"
 #include "runtime/values/string_storage.h"
 
 StringStats string_stats;

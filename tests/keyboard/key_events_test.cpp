@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "runtime/runtime.h"
-#include "runtime/memory/real_memory.h"
+#include "runtime/real_memory/real_memory.h"
 #include "tests/keyboard/keyboard_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/runtime.h"
-#include "runtime/memory/real_memory.h"
+#include "runtime/real_memory/real_memory.h"
 #include "runtime/values/string_storage.h"
 #include "runtime/values/values.h"
 #include "tests/support/runtime_fixture.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "runtime/runtime.h"
-#include "runtime/memory/real_memory.h"
+#include "runtime/real_memory/real_memory.h"
 #include "runtime/values/string_storage.h"
 
 namespace {

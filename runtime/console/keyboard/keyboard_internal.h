@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "runtime/runtime.h"
-#include "runtime/memory/real_memory.h"
+#include "runtime/real_memory/real_memory.h"
 
 // ---- producers --------------------------------------------------------------------------
 void key_producer_enter();
