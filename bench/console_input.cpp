@@ -7,8 +7,8 @@
 #include <string>
 
 #include "bench/support/bench_screen.h"
-#include "runtime/errors/errors.h"
 #include "runtime/console/input/input.h"
+#include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
 #include "runtime/values/values.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
-#include "runtime/real_memory/real_memory.h"
+#include "runtime/memory/memory.h"
 
 namespace {
 

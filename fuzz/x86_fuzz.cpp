@@ -11,7 +11,7 @@
 #include <string>
 
 #include "runtime/errors/errors.h"
-#include "runtime/real_memory/real_memory.h"
+#include "runtime/memory/memory.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
 #include "runtime/values/values.h"

@@ -2,7 +2,7 @@
 // pieces again without restarting (the in-process tests).
 #include <new>
 
-#include "runtime/runtime.h"
+#include "runtime/conductor/conductor.h"
 
 void runtime_control_reset() {
   // A fresh record gives every flag its declared start value, including flags added later.

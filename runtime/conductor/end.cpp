@@ -3,8 +3,9 @@
 // the process to the main-loop thread, which ends it.
 #include <cstring>
 
+#include "runtime/conductor/conductor.h"
+#include "runtime/console/keyboard/keyboard.h"
 #include "runtime/files/files.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
 #include "runtime/values/values.h"

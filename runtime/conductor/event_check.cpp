@@ -2,8 +2,8 @@
 // main routine's prologue and the floating-point signal handler.
 #include "runtime/errors/errors.h"
 
+#include "runtime/conductor/conductor.h"
 #include "runtime/files/files.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 
 #include <cstdio>

@@ -6,9 +6,13 @@
 #include <atomic>
 #include <cstdio>
 
-#include "runtime/files/files.h"
-#include "runtime/runtime.h"
+#include "runtime/conductor/conductor.h"
+#include "runtime/console/display/display.h"
+#include "runtime/console/keyboard/keyboard.h"
+#include "runtime/console/mouse/mouse.h"
+#include "runtime/console/time/time.h"
 #include "runtime/console/window_backend/window_backend.h"
+#include "runtime/files/files.h"
 #include "runtime/platform/platform.h"
 #include "runtime/print/print.h"
 
@@ -111,12 +115,6 @@ void mainloop_thread_main() {
     if (c.display_hold.load() != DISPLAY_HOLD_NONE || phase == 1) continue;
     lock_key_sync();
   }
-}
-
-void program_thread_park() {
-  rt_control.program_ended = 1;
-  rt_control.threads_done.fetch_or(THREAD_DONE_PROGRAM);
-  for (;;) platform_sleep_ms(16);
 }
 
 int32_t rt_exit_query() {

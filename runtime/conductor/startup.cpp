@@ -5,29 +5,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/runtime.h"
-#include "runtime/real_memory/real_memory.h"
+#include "runtime/conductor/conductor.h"
+#include "runtime/console/display/display.h"
+#include "runtime/console/keyboard/keyboard.h"
+#include "runtime/console/time/time.h"
+#include "runtime/os/os.h"
 #include "runtime/platform/platform.h"
+#include "runtime/real_memory/real_memory.h"
 #include "runtime/screen/screen.h"
 #include "runtime/values/values.h"
 
-RuntimeControl rt_control;
 void (*program_main_module)() = nullptr;
-std::atomic<int32_t> mainloop_running{0};
-
-int64_t clock_ms() {
-  // The elapsed clock counts in milliseconds already: ticks x 1000 / 1000 ticks a second.
-  return platform_elapsed_ms() * 1000 / 1000;
-}
-
-std::string executable_folder(const std::string &path) {
-  for (size_t i = path.size(); i-- > 0;) {
-    char c = path[i];
-    if (c == '\\' || c == '/') return path.substr(0, i);
-    if (c == ':') return path.substr(0, i + 1);
-  }
-  return path;
-}
 
 std::string join_command_line(int argc, char **argv) {
   std::string line;

@@ -1,7 +1,8 @@
 // The window thread's last start-up steps: the window is created once start-up allows it,
 // extended by the window layer's hook (close button, Pause and Break, raw mouse motion),
 // and the thread then stays in the window system's event loop for the rest of the process.
-#include "runtime/runtime.h"
+#include "runtime/conductor/conductor.h"
+#include "runtime/console/display/display.h"
 #include "runtime/console/window_backend/window_backend.h"
 #include "runtime/platform/platform.h"
 

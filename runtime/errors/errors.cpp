@@ -1,8 +1,7 @@
 // BASIC error numbers and messages, raising errors, critical errors, ERR and ERL.
 #include "runtime/errors/errors.h"
 
-#include "runtime/files/files.h"
-#include "runtime/runtime.h"
+#include "runtime/base/base.h"
 #include "runtime/platform/platform.h"
 
 #include <cstdio>
@@ -139,7 +138,8 @@ bool shutdown_begun() { return rt_control.stop_all.load() != 0; }
 // Shows the critical error's box and ends the process; the runtime's own shutdown does
 // not run.
 [[noreturn]] void critical_error_exit(int32_t n) {
-  files_close_all();  // what the program wrote reaches its files before the process ends
+  runtime_hooks
+      .close_all_files();  // what the program wrote reaches its files before the process ends
   const char *text = "Out of memory";
   char title[32];
   std::snprintf(title, sizeof title, "Critical Error");

@@ -5,7 +5,6 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/files/files_internal.h"
-#include "runtime/runtime.h"
 #include "runtime/real_memory/real_memory.h"
 
 namespace {

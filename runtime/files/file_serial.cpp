@@ -1,8 +1,8 @@
 // Serial ports under the low layer: opening with the name's settings, and reads and
 // writes bounded by the DS and CS time-outs. Waits run in short steps and end early when
 // the runtime shuts down.
+#include "runtime/base/base.h"
 #include "runtime/files/files_internal.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/base/base.h"
 #include "runtime/errors/errors.h"
 #include "runtime/files/files_internal.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 
 namespace {
@@ -193,7 +193,7 @@ BasicString *rt_input_chars(int32_t count, int32_t n, int32_t n_passed) {
     std::string keys;
     while (int32_t(keys.size()) < count && !rt_control.stop_all.load()) {
       uint32_t mark = bstr_temp_mark();
-      BasicString *key = rt_inkey();
+      BasicString *key = runtime_hooks.read_key();
       if (key != nullptr && key->length > 0) keys.push_back(char(key->data[0]));
       bstr_free_temporaries(mark, 0);
       if (key == nullptr || key->length == 0) platform_sleep_ms(1);

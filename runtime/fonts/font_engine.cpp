@@ -14,7 +14,6 @@
 #include <unordered_map>
 
 #include "runtime/fonts/fonts.h"
-#include "runtime/runtime.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 // advances and kerning. Nothing is rasterised in one piece: the painter draws the placed
 // glyphs one by one, so a long string at a large height costs no big bitmap.
 #include "runtime/fonts/fonts.h"
-#include "runtime/runtime.h"
 
 namespace {
 

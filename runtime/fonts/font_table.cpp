@@ -7,7 +7,6 @@
 #include "runtime/errors/errors.h"
 #include "runtime/files/files.h"
 #include "runtime/fonts/fonts.h"
-#include "runtime/runtime.h"
 
 const uint8_t **font_cells = nullptr;
 

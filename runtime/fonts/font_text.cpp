@@ -7,7 +7,6 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/fonts/fonts.h"
-#include "runtime/runtime.h"
 
 uint32_t colour_mix(uint32_t back, uint32_t fore, uint32_t a) {
   if (a == 0) return back;

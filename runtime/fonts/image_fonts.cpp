@@ -1,7 +1,7 @@
 // Fonts of images: giving an image a built-in or loaded font, and the size of a font.
+#include "runtime/base/base.h"
 #include "runtime/errors/errors.h"
 #include "runtime/fonts/fonts.h"
-#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 
 namespace {

@@ -5,9 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "runtime/base/base.h"
+#include "runtime/console/mouse/mouse.h"
 #include "runtime/errors/errors.h"
 #include "runtime/files/files.h"
-#include "runtime/runtime.h"
 #include "runtime/memory/x86_internal.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"

@@ -5,7 +5,7 @@
 // keyboard fields, the tick count), so every byte goes through the atomic accessors.
 #include "runtime/errors/errors.h"
 #include "runtime/files/files.h"
-#include "runtime/real_memory/real_memory.h"
+#include "runtime/memory/memory.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "runtime/errors/errors.h"
-#include "runtime/real_memory/real_memory.h"
+#include "runtime/memory/memory.h"
 #include "runtime/values/values.h"
 
 namespace {

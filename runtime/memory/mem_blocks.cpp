@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "runtime/errors/errors.h"
-#include "runtime/real_memory/real_memory.h"
+#include "runtime/memory/memory.h"
 #include "runtime/screen/screen.h"
 #include "runtime/values/values.h"
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "runtime/real_memory/real_memory.h"
+#include "runtime/memory/memory.h"
 
 enum X86Segment : int32_t { SEG_ES = 0, SEG_CS, SEG_SS, SEG_DS, SEG_FS, SEG_GS };
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/base/base.h"
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/net/net_internal.h"
 #include "runtime/platform/platform.h"
 

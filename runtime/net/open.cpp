@@ -1,7 +1,7 @@
 // Opening connections: a client connecting to a host by name, a host listening on a port,
 // and accepting a waiting connection of a host.
+#include "runtime/base/base.h"
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/net/net_internal.h"
 #include "runtime/platform/platform.h"
 

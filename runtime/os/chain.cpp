@@ -10,9 +10,9 @@
 #include <cstring>
 #include <random>
 
+#include "runtime/base/base.h"
 #include "runtime/errors/errors.h"
 #include "runtime/files/files.h"
-#include "runtime/runtime.h"
 #include "runtime/os/os.h"
 #include "runtime/os/os_internal.h"
 #include "runtime/platform/platform.h"

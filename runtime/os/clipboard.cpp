@@ -1,6 +1,6 @@
 // The text clipboard: BASIC text (code page bytes) to and from the desktop's Unicode text.
+#include "runtime/console/keyboard/keyboard.h"
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/os/os.h"
 #include "runtime/os/os_internal.h"
 #include "runtime/platform/platform.h"

@@ -1,7 +1,7 @@
 // ENVIRON$ and ENVIRON: the process environment by name, by number, and set.
 // Only the program thread changes the environment.
+#include "runtime/base/base.h"
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/os/os.h"
 #include "runtime/os/os_internal.h"
 #include "runtime/platform/platform.h"

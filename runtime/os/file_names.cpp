@@ -157,3 +157,12 @@ void rt_rmdir(BasicString *path) {
   else if (result != 0)
     rt_error(ERR_PATH_NOT_FOUND);
 }
+
+std::string executable_folder(const std::string &path) {
+  for (size_t i = path.size(); i-- > 0;) {
+    char c = path[i];
+    if (c == '\\' || c == '/') return path.substr(0, i);
+    if (c == ':') return path.substr(0, i + 1);
+  }
+  return path;
+}

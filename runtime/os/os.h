@@ -83,3 +83,8 @@ constexpr size_t CHAIN_STATE_LIMIT = size_t(256) << 20;
 int32_t rt_screen_image(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t passed);
 void rt_screen_click(int32_t x, int32_t y);
 void rt_screen_print(BasicString *text);
+
+// The working directory for an executable path: the path up to its last '/' or '\'
+// (separator removed) or up to and including a ':' met first from the end; the whole path
+// when it has neither.
+std::string executable_folder(const std::string &path);

@@ -1,7 +1,8 @@
 // SHELL in its six forms: a command through /bin/sh, waited for or not, shown (sharing the
 // terminal) or hidden (reading /dev/null).
+#include "runtime/base/base.h"
+#include "runtime/console/display/display.h"
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/os/os.h"
 #include "runtime/os/os_internal.h"
 #include "runtime/platform/platform.h"

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/base/base.h"
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 #include "runtime/print/print.h"
 #include "runtime/print/print_internal.h"

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 #include "runtime/print/print_internal.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/fonts/fonts.h"
+#include "runtime/base/base.h"
 #include "runtime/screen/screen.h"
 
 // ---- screen modes ------------------------------------------------------------------------
@@ -134,7 +134,7 @@ static void font_tables_reset() {
 
 void screen_startup() {
   font_tables_reset();
-  fonts_startup();  // loaded fonts: none yet (a second start-up frees them)
+  runtime_hooks.forget_loaded_fonts();  // loaded fonts: none yet (a second start-up frees them)
   // A second start-up (test fixtures) releases whatever the first one built.
   for (int32_t i = 0; i < image_count; i++) {
     Image &image = image_table[i];

@@ -2,8 +2,8 @@
 // of the format and an empty output, feeds the values, and closes it, which prints what
 // was built. When a value failed, the text built so far is still printed (without ending
 // the line) and the error stays pending for the event check.
+#include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
-#include "runtime/values/conversions_internal.h"
 
 void rt_print_using_begin(PrintUsingStatement *u, BasicString *format) {
   u->output = bstr_new(0, 0);

@@ -299,6 +299,9 @@ void rt_image_copy_rect(double dx1, double dy1, double dx2, double dy2, int32_t 
 // composer acknowledges a switch to manual display.
 int32_t display_pause_begin();
 void display_pause_end(int32_t paused);
+// 1 when the newest frame holds the previous composition of the same page; SCREEN and
+// other page replacements clear it so the next frame is drawn whole.
+extern std::atomic<int32_t> prev_frame_valid;
 
 // ---- statements: SCREEN and PCOPY --------------------------------------------------------
 

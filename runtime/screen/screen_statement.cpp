@@ -3,16 +3,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/base/base.h"
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
-#include "runtime/real_memory/real_memory.h"
 #include "runtime/platform/platform.h"
+#include "runtime/real_memory/real_memory.h"
 #include "runtime/screen/screen.h"
 
 constexpr uint32_t TEXT_MEMORY = 0xB8000;      // SCREEN 0 pages, a 64 KB block
 constexpr uint32_t GRAPHICS_MEMORY = 0xA0000;  // the SCREEN 13 page
 
 // ---- display pause -----------------------------------------------------------------------
+
+std::atomic<int32_t> prev_frame_valid{0};
 
 int32_t display_pause_begin() {
   // Only a composer on the main-loop thread can run beside this thread: not before that

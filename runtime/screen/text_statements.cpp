@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/real_memory/real_memory.h"
 #include "runtime/screen/screen.h"
 

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 
 int32_t printer_width = 80;

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
+#include "runtime/values/values.h"
 
 // clang-format off
 std::atomic<uint16_t> code_page_map[256] = {

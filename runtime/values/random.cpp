@@ -2,10 +2,8 @@
 // run unless the program reseeds it.
 #include <cstring>
 
+#include "runtime/base/base.h"
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
-#include "runtime/console/input/input.h"
-#include "runtime/screen/screen.h"
 #include "runtime/values/conversions_internal.h"
 
 uint32_t rnd_state = RND_INITIAL_STATE;
@@ -45,12 +43,7 @@ void rt_randomize(double seed, int32_t mode) {
     case RANDOMIZE_USING: rnd_state = seed_bits(seed) * 256 + (RND_INITIAL_STATE & 255); break;
     default: {
       // Asks for the seed on the screen and reads an INTEGER with the INPUT editor.
-      uint32_t mark = bstr_temp_mark();
-      rt_print(bstr_from_cstr("Random-number seed (-32768 to 32767)? "), 0);
-      bstr_free_temporaries(mark, 0);
-      int16_t seed_value = 0;
-      input_targets[1] = InputTarget{&seed_value, 16};
-      rt_input(1, 1);
+      int16_t seed_value = runtime_hooks.ask_random_seed();
       if (rt_error_pending() || rt_control.stop_all.load()) return;
       rnd_state = static_cast<uint16_t>(seed_value) * 256u + (rnd_state & 255);
       break;

@@ -2,9 +2,8 @@
 // temporaries, and compare. Every string value of the program passes through these.
 #include <cstring>
 
+#include "runtime/base/base.h"
 #include "runtime/errors/errors.h"
-#include "runtime/files/files.h"
-#include "runtime/runtime.h"
 #include "runtime/real_memory/real_memory.h"
 #include "runtime/values/string_storage.h"
 
@@ -206,7 +205,7 @@ BasicString *bstr_make_temporary(BasicString *s) {
 void bstr_free(BasicString *s) {
   // The shared start-up strings live for the whole run.
   if (s == nullptr || s == blank_string || s == space_string) return;
-  if (s->field_binding != nullptr) field_binding_detach(s);
+  if (s->field_binding != nullptr) runtime_hooks.field_binding_detach(s);
   if (s->temp_index != 0) temp_list_release(s);
   if (s->fixed_length || s->read_only) {
     low_descriptor_release(s);
@@ -257,7 +256,8 @@ uint32_t bstr_temp_mark() { return temp_list.count; }
 BasicString *bstr_set(BasicString *target, BasicString *source) {
   if (target == source) return target;
   // A string bound by FIELD takes its value through its file's record buffer.
-  if (target->field_binding != nullptr && field_binding_assign(target, source)) return target;
+  if (target->field_binding != nullptr && runtime_hooks.field_binding_assign(target, source))
+    return target;
   if (target->read_only) {
     // Program text is never written; the value is dropped like any consumed temporary.
     if (source->temporary) bstr_free(source);

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/real_memory/real_memory.h"
 #include "runtime/values/string_storage.h"
 

@@ -1,7 +1,7 @@
 // LEFT$, RIGHT$, MID$, and the statements that write into a string: LSET, RSET and MID$.
 #include <cstring>
 
-#include "runtime/files/files.h"
+#include "runtime/base/base.h"
 #include "runtime/values/string_function_helpers.h"
 
 namespace {
@@ -26,7 +26,7 @@ bool writable_target(const BasicString *target) {
 }
 
 void write_back_field(BasicString *target) {
-  if (target->field_binding != nullptr) field_binding_write_back(target);
+  if (target->field_binding != nullptr) runtime_hooks.field_binding_write_back(target);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Strings and numbers: the runtime string and its storage, string functions, number and
 // text conversions, PRINT USING, variable storage and the return-point stack.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -297,3 +298,11 @@ struct PrintUsingStatement {
 };
 void rt_print_using_begin(PrintUsingStatement *u, BasicString *format);
 void rt_print_using_end(PrintUsingStatement *u, int32_t newline);
+
+// ---- the code page ------------------------------------------------------------------------
+// Code page 437 -> Unicode, one entry per character (changed by rt_codepage_set).
+extern std::atomic<uint16_t> code_page_map[256];
+// The character whose entry equals the code point (first match), 0 when none does.
+int32_t codepage_char_from_unicode(uint32_t code_point);
+void rt_codepage_set(int32_t code_point, int32_t index);
+int32_t rt_codepage_get(int32_t index);

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/console/input/input.h"
 #include "runtime/errors/errors.h"
 #include "runtime/runtime.h"
-#include "runtime/console/input/input.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/screen_text.h"

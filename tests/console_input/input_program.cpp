@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/console/input/input.h"
+#include "runtime/errors/errors.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/program/test_program.h"
 

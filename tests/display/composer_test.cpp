@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "runtime/console/display/display_internal.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/runtime_fixture.h"
 

@@ -33,8 +33,8 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/program/test_program.h"
 

@@ -2,8 +2,8 @@
 // reshape bookkeeping, argument checks, and the requests handed to the window thread.
 #include <gtest/gtest.h>
 
-#include "runtime/errors/errors.h"
 #include "runtime/console/display/display_internal.h"
+#include "runtime/errors/errors.h"
 #include "runtime/runtime.h"
 #include "tests/support/runtime_fixture.h"
 

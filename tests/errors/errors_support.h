@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "tests/support/runtime_fixture.h"
 
 struct ShownBox {

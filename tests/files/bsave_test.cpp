@@ -1,7 +1,7 @@
 // BSAVE and BLOAD on the emulated memory.
 #include <cstring>
 
-#include "runtime/real_memory/real_memory.h"
+#include "runtime/memory/memory.h"
 #include "tests/files/files_fixture.h"
 
 namespace {

@@ -11,8 +11,8 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/files/files.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 
 namespace {
 

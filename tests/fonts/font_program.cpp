@@ -9,8 +9,8 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/fonts/fonts.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/program/test_program.h"
 

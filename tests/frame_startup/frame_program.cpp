@@ -21,8 +21,8 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 #include "runtime/values/values.h"
 #include "tests/support/program/test_program.h"

@@ -2,8 +2,8 @@
 // the COMMAND$ join, the close-request query and the window hook's dispatch.
 #include <gtest/gtest.h>
 
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "tests/support/runtime_fixture.h"
 
 namespace {

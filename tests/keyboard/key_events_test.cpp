@@ -5,8 +5,8 @@
 
 #include <thread>
 
+#include "runtime/memory/memory.h"
 #include "runtime/runtime.h"
-#include "runtime/real_memory/real_memory.h"
 #include "tests/keyboard/keyboard_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
-#include "runtime/real_memory/real_memory.h"
+#include "runtime/memory/memory.h"
 #include "runtime/platform/platform.h"
 #include "tests/memory/x86_snippets.h"
 #include "tests/support/runtime_fixture.h"

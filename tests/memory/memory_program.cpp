@@ -14,9 +14,9 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/files/files.h"
-#include "runtime/runtime.h"
-#include "runtime/real_memory/real_memory.h"
+#include "runtime/memory/memory.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 #include "tests/memory/x86_snippets.h"
 #include "tests/support/program/test_program.h"

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/program/test_program.h"
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/net/net.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "runtime/values/values.h"
 #include "tests/support/program/test_program.h"
 

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "runtime/files/files.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "tests/net/net_fixture.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // that finds no program.
 #include <filesystem>
 
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 #include "tests/os/os_fixture.h"
 #include "tests/support/screen_text.h"

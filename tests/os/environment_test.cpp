@@ -1,8 +1,8 @@
 // ENVIRON$ and ENVIRON on the real process environment.
 #include <cstdlib>
 
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "tests/os/os_fixture.h"
 
 namespace {

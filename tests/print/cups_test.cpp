@@ -10,9 +10,9 @@
 #include <string>
 
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 #include "runtime/print/print.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 #include "tests/print/page_reader.h"
 #include "tests/print/private_cups.h"

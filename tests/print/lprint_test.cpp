@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 #include "runtime/print/print.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 #include "tests/print/page_reader.h"
 #include "tests/support/runtime_fixture.h"

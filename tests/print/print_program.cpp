@@ -9,9 +9,9 @@
 #include <chrono>
 #include <string>
 
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 #include "runtime/print/print.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/program/test_program.h"
 

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "runtime/errors/errors.h"
+#include "runtime/memory/memory.h"
 #include "runtime/runtime.h"
-#include "runtime/memory/real_memory.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/screen_text.h"

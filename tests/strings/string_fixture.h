@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/memory/memory.h"
 #include "runtime/runtime.h"
-#include "runtime/real_memory/real_memory.h"
 #include "runtime/values/string_storage.h"
 #include "runtime/values/values.h"
 #include "tests/support/runtime_fixture.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "runtime/errors/errors.h"
-#include "runtime/real_memory/real_memory.h"
+#include "runtime/memory/memory.h"
 #include "runtime/platform/platform.h"
 #include "tests/strings/string_fixture.h"
 

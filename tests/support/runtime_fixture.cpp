@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
-#include "runtime/real_memory/real_memory.h"
+#include "runtime/memory/memory.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 #include "runtime/values/string_storage.h"
 #include "runtime/values/values.h"

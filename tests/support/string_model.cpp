@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runtime/memory/memory.h"
 #include "runtime/runtime.h"
-#include "runtime/real_memory/real_memory.h"
 #include "runtime/values/string_storage.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
-#include "runtime/real_memory/real_memory.h"
+#include "runtime/memory/memory.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "runtime/values/values.h"
 #include "tests/support/runtime_fixture.h"
 

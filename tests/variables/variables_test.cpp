@@ -7,8 +7,8 @@
 #include <iostream>
 
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "runtime/values/string_storage.h"
 #include "runtime/values/values.h"
 #include "tests/support/runtime_fixture.h"

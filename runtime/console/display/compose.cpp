@@ -5,7 +5,6 @@
 #include "runtime/console/display/display_internal.h"
 #include "runtime/platform/platform.h"
 
-std::atomic<int32_t> prev_frame_valid{0};
 std::atomic<int32_t> frame_done{0};
 
 // Grants a pending display pause (REQUESTED -> GRANTED); the requester then owns the pages

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/fonts/fonts.h"
 #include "runtime/console/display/display_internal.h"
+#include "runtime/fonts/fonts.h"
 #include "runtime/screen/screen.h"
 
 namespace {

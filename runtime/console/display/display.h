@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "runtime/conductor/conductor.h"
+#include "runtime/base/base.h"
 #include "runtime/values/values.h"
 
 // The composer (frame_compose) turns the display image into 32-bit frames of a 64-slot
@@ -30,9 +30,6 @@ struct FrameRing {
   std::atomic<int32_t> ring_newest{0};
 };
 extern FrameRing frame_ring;
-// 1 when the newest frame holds the previous composition of the same page; SCREEN and
-// other page replacements clear it so the next frame is drawn whole.
-extern std::atomic<int32_t> prev_frame_valid;
 // Set at the end of every composer call; display_wait_frame waits on it.
 extern std::atomic<int32_t> frame_done;
 

@@ -1,12 +1,15 @@
 // Internals shared by the display pipeline's files (composer, ring, presenter, window).
-// Other folders use frame.h only.
+// Other folders use display.h only.
 #pragma once
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "runtime/runtime.h"
+#include "runtime/base/base.h"
+#include "runtime/console/display/display.h"
+#include "runtime/console/mouse/mouse.h"
+#include "runtime/screen/screen.h"
 
 // ---- reading the display image --------------------------------------------------------
 // The composer reads the display page without a lock while the program thread draws into

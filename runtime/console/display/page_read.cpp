@@ -6,8 +6,8 @@
 // the intercepted memcmp/memcpy, because the race with the drawing thread is intended.
 #include <cstring>
 
-#include "runtime/fonts/fonts.h"
 #include "runtime/console/display/display_internal.h"
+#include "runtime/fonts/fonts.h"
 #include "runtime/screen/screen.h"
 
 #if defined(__SANITIZE_THREAD__)

@@ -3,8 +3,10 @@
 // real port.
 #include <cmath>
 
+#include "runtime/base/base.h"
+#include "runtime/console/display/display.h"
+#include "runtime/console/keyboard/keyboard.h"
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
 

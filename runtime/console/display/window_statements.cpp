@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/errors/errors.h"
 #include "runtime/console/display/display_internal.h"
 #include "runtime/console/window_backend/window_backend.h"
+#include "runtime/errors/errors.h"
 #include "runtime/platform/platform.h"
 
 WindowState window_state;
@@ -40,7 +40,10 @@ void display_window_visible(bool visible) {
   display_keep_ticking();
 }
 
-void display_register_callbacks() { backend_register_callbacks(); }
+void display_register_callbacks() {
+  backend_register_callbacks(BackendDisplayEvents{on_glut_display, on_glut_reshape,
+                                                  display_contents_lost, display_window_visible});
+}
 
 void on_glut_reshape(int width, int height) {
   WindowState &ws = window_state;

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <string>
 
-#include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
+#include "runtime/base/base.h"
+#include "runtime/console/display/display.h"
 #include "runtime/console/input/input.h"
+#include "runtime/console/keyboard/keyboard.h"
+#include "runtime/errors/errors.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
 

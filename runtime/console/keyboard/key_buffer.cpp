@@ -3,8 +3,8 @@
 // key producers (one at a time) and read by the program thread without a lock.
 #include <cstddef>
 
-#include "runtime/errors/errors.h"
 #include "runtime/console/keyboard/keyboard_internal.h"
+#include "runtime/errors/errors.h"
 #include "runtime/platform/platform.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // Only the records that have contents are listed; the full 528-record array is built from
 // them at compile time. A BIOS value below 256 is a character (with the record's scan); 256
 // or more is an extended keystroke (character 0, scan = value / 256); 0 = no keystroke.
-#include "runtime/runtime.h"
+#include "runtime/console/keyboard/keyboard.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 // the host's lock keys.
 
 #include "runtime/console/keyboard/keyboard_internal.h"
-#include "runtime/console/window_backend/window_backend.h"
 #include "runtime/platform/platform.h"
 
 namespace {
@@ -201,13 +200,13 @@ void key_release(int32_t code) { key_release_event(code); }
 
 void glut_key_ascii(int c, int press, int modifiers) {
   ProducerTurn turn;
-  if (modifiers & BACKEND_MOD_CTRL) {
+  if (modifiers & KEY_MOD_CTRL) {
     // Ctrl+letter arrives as its control code; Enter, Backspace and Tab arrive as
     // themselves (10 on hosts that report Ctrl+Enter as a line feed).
     if (c == 10)
       c = 13;
     else if (c >= 1 && c <= 26 && c != 8 && c != 9 && c != 13)
-      c += (modifiers & BACKEND_MOD_SHIFT) ? 64 : 96;
+      c += (modifiers & KEY_MOD_SHIFT) ? 64 : 96;
   }
   if (c == 127) c = KEY_DELETE;
   if (press)

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "runtime/conductor/conductor.h"
+#include "runtime/base/base.h"
 #include "runtime/platform/platform.h"
 #include "runtime/values/values.h"
 
@@ -48,13 +48,6 @@ struct KeyTable {
 };
 extern const KeyTable key_table;
 
-// Code page 437 -> Unicode, one entry per character (changed by rt_codepage_set).
-extern std::atomic<uint16_t> code_page_map[256];
-// The character whose entry equals the code point (first match), 0 when none does.
-int32_t codepage_char_from_unicode(uint32_t code_point);
-void rt_codepage_set(int32_t code_point, int32_t index);
-int32_t rt_codepage_get(int32_t index);
-
 void keyboard_startup();         // ON KEY presets, the key line's label source, port 60h
 void keyboard_seed_from_host();  // host locks and held modifiers, empty buffers
 // Forgets every key held, queued or swallowed and every ON KEY, user key and soft-key
@@ -74,12 +67,13 @@ void key_press_event(KeyCode k);
 void key_release_event(KeyCode k);
 // The window layer's keys: character c (already AND FFh) or freeglut special key, with
 // the freeglut modifier bits held at the time.
-void glut_key_ascii(int c, int press, int modifiers);
+void glut_key_ascii(int c, int press, int modifiers);  // KEY_MOD_* bits
+constexpr int KEY_MOD_SHIFT = 1, KEY_MOD_CTRL = 2, KEY_MOD_ALT = 4;
 void glut_key_special(int key, int press);
-void on_glut_keyboard(unsigned char key, int x, int y);
-void on_glut_keyboard_up(unsigned char key, int x, int y);
-void on_glut_special(int key, int x, int y);
-void on_glut_special_up(int key, int x, int y);
+
+// Calls the program's event routine (set by rt_set_event_routine) with a handler number
+// and its argument; nothing when the program has none.
+void program_event_call(int32_t handler, int64_t argument);
 
 int32_t key_is_down(KeyCode k);
 void bios_shift_flags_update();

@@ -1,5 +1,5 @@
 // Internals shared by the keyboard's files (events, buffers, ON KEY). Other folders use
-// keyboard.h (through frame.h) only.
+// keyboard.h only.
 //
 // Threads: key events are produced on the window thread and, for the lock keys, on the
 // main-loop thread; the program thread consumes them. The two producers take turns through
@@ -10,7 +10,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "runtime/runtime.h"
+#include "runtime/base/base.h"
+#include "runtime/console/keyboard/keyboard.h"
 #include "runtime/real_memory/real_memory.h"
 
 // ---- producers --------------------------------------------------------------------------
@@ -54,10 +55,6 @@ void on_key_startup();
 void on_key_reset();  // every slot's handler, state, user key and soft key; swallowed keys
 // Set while a soft key's text is being typed (ON KEY matching is skipped meanwhile).
 extern int soft_key_typing;
-
-// Calls the program's event routine (set by rt_set_event_routine) with a handler number
-// and its argument; nothing when the program has none.
-void program_event_call(int32_t handler, int64_t argument);
 
 // Scan code and modifier kind of a modifier or lock key; 0 when k is none.
 int32_t modifier_scan(KeyCode k);

@@ -5,8 +5,8 @@
 // (not as a runtime string, which belongs to the program thread alone).
 #include <cstring>
 
-#include "runtime/errors/errors.h"
 #include "runtime/console/keyboard/keyboard_internal.h"
+#include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
 
 namespace {

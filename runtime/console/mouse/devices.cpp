@@ -7,9 +7,10 @@
 #include <atomic>
 #include <cstring>
 
-#include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
+#include "runtime/base/base.h"
+#include "runtime/console/mouse/mouse.h"
 #include "runtime/console/mouse/mouse_internal.h"
+#include "runtime/errors/errors.h"
 #include "runtime/platform/platform.h"
 
 namespace {

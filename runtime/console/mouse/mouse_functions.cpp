@@ -3,8 +3,8 @@
 // in pixels on a pixel page, as a text column or row on a text page.
 #include <cmath>
 
-#include "runtime/errors/errors.h"
 #include "runtime/console/mouse/mouse_internal.h"
+#include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
 
 namespace {

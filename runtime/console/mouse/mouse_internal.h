@@ -1,8 +1,8 @@
 // Internals shared by the mouse's files (queue, callbacks, functions, devices). Other
-// folders use mouse.h (through frame.h) only.
+// folders use mouse.h only.
 #pragma once
-#include "runtime/errors/errors.h"
 #include "runtime/console/mouse/mouse.h"
+#include "runtime/errors/errors.h"
 
 // Window thread: appends an event (the oldest is lost when the queue is full). The
 // position is limited to 16 bits here.

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "runtime/base/base.h"
+#include "runtime/console/time/time.h"
 #include "runtime/errors/errors.h"
-#include "runtime/console/keyboard/keyboard_internal.h"
 #include "runtime/platform/platform.h"
+#include "runtime/real_memory/real_memory.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "runtime/conductor/conductor.h"
+#include "runtime/base/base.h"
 #include "runtime/values/values.h"
 
 // Time of day in milliseconds from the start-up base, wrapping at midnight.

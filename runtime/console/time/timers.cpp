@@ -5,9 +5,12 @@
 #include <cmath>
 #include <new>
 
+#include "runtime/base/base.h"
+#include "runtime/console/keyboard/keyboard.h"
+#include "runtime/console/time/time.h"
 #include "runtime/errors/errors.h"
-#include "runtime/console/keyboard/keyboard_internal.h"
 #include "runtime/platform/platform.h"
+#include "runtime/real_memory/real_memory.h"
 
 TimerSlot *timer_table = nullptr;
 std::atomic<int32_t> timer_count{0};

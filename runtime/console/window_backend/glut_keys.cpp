@@ -2,12 +2,12 @@
 // and special keys translated from freeglut's numbers into key codes.
 #include <GL/freeglut.h>
 
-#include "runtime/runtime.h"
+#include "runtime/console/keyboard/keyboard.h"
 #include "runtime/console/window_backend/window_backend.h"
 #include "runtime/platform/platform.h"
 
-static_assert(BACKEND_MOD_SHIFT == GLUT_ACTIVE_SHIFT && BACKEND_MOD_CTRL == GLUT_ACTIVE_CTRL &&
-              BACKEND_MOD_ALT == GLUT_ACTIVE_ALT);
+static_assert(KEY_MOD_SHIFT == GLUT_ACTIVE_SHIFT && KEY_MOD_CTRL == GLUT_ACTIVE_CTRL &&
+              KEY_MOD_ALT == GLUT_ACTIVE_ALT);
 
 void glut_key_special(int key, int press) {
   KeyCode k;

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "runtime/runtime.h"
+#include "runtime/console/mouse/mouse.h"
 #include "runtime/console/window_backend/window_backend.h"
 
 void backend_window_create(char *program_name, const char *title, int width, int height) {
@@ -26,15 +26,20 @@ void backend_window_create(char *program_name, const char *title, int width, int
 void backend_event_loop() { glutMainLoop(); }
 
 namespace {
+// The display's handlers, written once on the window thread before the event loop runs.
+BackendDisplayEvents display_events_registered{};
+
 // A window that becomes visible again has lost its contents: draw the newest frame again.
 void on_glut_window_status(int state) {
-  if (state != GLUT_HIDDEN) display_contents_lost();
-  display_window_visible(state == GLUT_FULLY_RETAINED || state == GLUT_PARTIALLY_RETAINED);
+  if (state != GLUT_HIDDEN) display_events_registered.contents_lost();
+  display_events_registered.visible(state == GLUT_FULLY_RETAINED ||
+                                    state == GLUT_PARTIALLY_RETAINED);
 }
 }  // namespace
 
-void backend_register_callbacks() {
-  glutDisplayFunc(on_glut_display);
+void backend_register_callbacks(const BackendDisplayEvents &display_events) {
+  display_events_registered = display_events;
+  glutDisplayFunc(display_events.draw);
   glutKeyboardFunc(on_glut_keyboard);
   glutKeyboardUpFunc(on_glut_keyboard_up);
   glutSpecialFunc(on_glut_special);
@@ -42,7 +47,7 @@ void backend_register_callbacks() {
   glutMouseFunc(on_glut_mouse);
   glutMotionFunc(on_glut_motion);
   glutPassiveMotionFunc(on_glut_passive_motion);
-  glutReshapeFunc(on_glut_reshape);
+  glutReshapeFunc(display_events.reshape);
   glutMouseWheelFunc(on_glut_wheel);
   glutWindowStatusFunc(on_glut_window_status);
 }

@@ -13,7 +13,23 @@ void backend_window_create(char *program_name, const char *title, int width, int
 void backend_event_loop();
 // Registers every frame callback on the current window (display, keys, mouse, reshape,
 // visibility).
-void backend_register_callbacks();
+// What the display hands the window back-end for the window's own events (the display
+// sits above the back-end, so it passes them in rather than being called by name).
+struct BackendDisplayEvents {
+  void (*draw)();                          // the window needs drawing
+  void (*reshape)(int width, int height);  // the window's size changed
+  void (*contents_lost)();                 // the picture must be drawn whole again
+  void (*visible)(bool visible);           // the window was shown or hidden
+};
+// Registers every window-system callback: the display's, and the keyboard's and mouse's,
+// which this back-end translates into the runtime's key and mouse events.
+void backend_register_callbacks(const BackendDisplayEvents &display_events);
+// The window system's keys (glut_keys.cpp): characters and special keys, pressed and
+// released.
+void on_glut_keyboard(unsigned char key, int x, int y);
+void on_glut_keyboard_up(unsigned char key, int x, int y);
+void on_glut_special(int key, int x, int y);
+void on_glut_special_up(int key, int x, int y);
 void backend_set_title(const char *title);
 void backend_show_window();
 void backend_hide_window();
@@ -74,7 +90,3 @@ void backend_draw_scaled_rows(const uint32_t *pixels, int32_t w, int32_t top, in
 // Shows the rectangle (x, top, width, rows) of the back buffer, counted from the top of an
 // area area_height high, in the window.
 void backend_present_rows(int32_t area_height, int32_t x, int32_t top, int32_t width, int32_t rows);
-
-// ---- keys ---------------------------------------------------------------------------------
-// Modifier bits as the keyboard callbacks pass them to glut_key_ascii.
-constexpr int BACKEND_MOD_SHIFT = 1, BACKEND_MOD_CTRL = 2, BACKEND_MOD_ALT = 4;

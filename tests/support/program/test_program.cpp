@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 
 void say(const std::string &line) {
   std::printf("%s\n", line.c_str());
