@@ -4,7 +4,7 @@
 #          scripts/format.sh --check   change nothing; list the files clang-format would
 #                                      change and fail when there is any
 # Left alone: the generated glyph tables (their generator's output is checked byte for byte)
-# and the line-checker's fixtures (their line numbers are part of its tests).
+# and the line and layer checkers' fixtures (their line numbers are part of their tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-}
@@ -19,7 +19,7 @@ if [ "${version%%.*}" != 14 ]; then
 fi
 
 mapfile -t files < <(find runtime game tests bench fuzz tools -type f \( -name '*.cpp' -o -name '*.h' \) \
-  -not -path 'runtime/screen/vga_glyphs.cpp' -not -path 'tools/game_lines/fixtures/*' | sort)
+  -not -path 'runtime/screen/vga_glyphs.cpp' -not -path 'tools/game_lines/fixtures/*' -not -path 'tools/layers/fixtures/*' | sort)
 
 if [ "$mode" != "--check" ]; then
   "$formatter" -i "${files[@]}"
