@@ -4,7 +4,9 @@
 
 #include "runtime/files/files.h"
 #include "runtime/frame/frame.h"
+#include "runtime/frame/keyboard/keyboard_internal.h"
 #include "runtime/platform/platform.h"
+#include "runtime/sound/sound.h"
 
 #include <cstdio>
 #include <string>
@@ -89,6 +91,7 @@ void rt_event_check(int32_t line) {
   }
   key_event_dispatch();
   timer_event_dispatch();
+  play_event_dispatch(program_event_call);
 }
 
 int32_t rt_main_prologue(int32_t has_error_handler) {
