@@ -4,8 +4,9 @@
 //          foreground (the test closes the window meanwhile; "returned" if it comes back)
 //   tune   plays a tune in the foreground and says "foreground_ms MS"; then plays 16 notes
 //          in the background while it draws at _LIMIT 30, and says "frames N", "frame_ms
-//          MEAN MAX", "onsets N", "onset_error_ms MAX", "lead_ms MIN" (how far ahead of
-//          the clock the audio thread rendered, at the least) and "done"; then runs until
+//          MEAN MAX", "onsets N", "onset_error_ms MAX", "lead_ms FIRST MIN" (how far ahead
+//          of the clock the audio thread rendered the tune's first block, and the others at
+//          the least) and "done"; then runs until
 //          closed. The samples are heard through the capture seam, in-process.
 #include <algorithm>
 #include <atomic>
@@ -30,11 +31,16 @@ void statement_end() { program_park_on_stop("parking"); }
 // program thread reads them once the audio thread is quiet.
 std::vector<int64_t> onsets;  // timeline samples
 bool was_sounding = false;
-std::atomic<int64_t> least_lead_us{INT64_MAX};
+int64_t blocks = 0;
+int64_t first_lead_us = 0;
+std::atomic<int64_t> least_lead_us{INT64_MAX};  // after the first block
 
 void capture(const int16_t *samples, int32_t count, int64_t first) {
-  const int64_t block_us = first * 1000000 / SOUND_SAMPLE_RATE;
-  least_lead_us.store(std::min(least_lead_us.load(), block_us - clock_ms() * 1000));
+  const int64_t lead_us = first * 1000000 / SOUND_SAMPLE_RATE - clock_ms() * 1000;
+  if (blocks++ == 0)
+    first_lead_us = lead_us;
+  else
+    least_lead_us.store(std::min(least_lead_us.load(), lead_us));
   for (int32_t i = 0; i < count; ++i) {
     const bool sounding = samples[i] != 0;
     if (sounding && !was_sounding) onsets.push_back(first + i);
@@ -57,7 +63,9 @@ void tune() {
   statement_end();
   say("foreground_ms " + std::to_string(clock_ms() - t0));
   while (!sound_quiet()) program_pause_ms(5, statement_end);
-  onsets.clear();
+  onsets.clear();  // the audio thread is asleep: the program may reset what it wrote
+  blocks = 0;
+  least_lead_us = INT64_MAX;
 
   play("MB T120 O4 L8 C D E F G A B > C < B A G F E D C C");
   statement_end();
@@ -92,7 +100,8 @@ void tune() {
   }
   std::snprintf(line, sizeof line, "onset_error_ms %.3f", worst);
   say(line);
-  std::snprintf(line, sizeof line, "lead_ms %.1f", double(least_lead_us.load()) / 1000.0);
+  std::snprintf(line, sizeof line, "lead_ms %.1f %.1f", double(first_lead_us) / 1000.0,
+                double(least_lead_us.load()) / 1000.0);
   say(line);
   say("done");
 }
