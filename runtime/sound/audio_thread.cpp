@@ -42,8 +42,9 @@ struct Player {
 
 QueuedNote &entry(uint64_t i) { return note_ring[i % NOTE_RING]; }
 
+// Where the last sound ends (0 when nothing was ever queued: the clock starts there).
 int64_t timeline_end_us(uint64_t tail) {
-  int64_t end = INT64_MIN;
+  int64_t end = 0;
   if (tail > 0) end = entry(tail - 1).end_us.load();
   const int64_t bell = bell_start_us.load();
   if (bell != INT64_MIN) end = std::max(end, bell + BELL_US);
