@@ -8,3 +8,8 @@ if(NOT WIN32)
   # Operating-system services: XTest for synthetic clicks and typing.
   target_link_libraries(basicrt PUBLIC ${X11_XTest_LIB})
 endif()
+# Sound: ALSA on Linux (runtime/platform/audio_posix.cpp); Windows uses winmm, linked above.
+if(NOT WIN32)
+  find_package(ALSA REQUIRED)
+  target_link_libraries(basicrt PUBLIC ALSA::ALSA)
+endif()

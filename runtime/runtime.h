@@ -19,4 +19,5 @@
 #include "runtime/print/print.h"
 #include "runtime/real_memory/real_memory.h"
 #include "runtime/screen/screen.h"
+#include "runtime/sound/sound.h"
 #include "runtime/values/values.h"

@@ -15,6 +15,8 @@ packages=(
   libfreetype-dev fonts-dejavu-core
   # operating-system services: XTest to build, xclip as the other clipboard program in tests
   libxtst-dev xclip
+  # sound: ALSA to build (the default device reaches PipeWire or PulseAudio on desktops)
+  libasound2-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -87,5 +87,7 @@ struct RuntimeHooks {
   BasicString *(*read_key)();
   // screen: a screen start-up forgets every loaded font (fonts_startup).
   void (*forget_loaded_fonts)();
+  // screen: PRINT of CHR$(7) rings the bell (sound_bell).
+  void (*ring_bell)();
 };
 extern RuntimeHooks runtime_hooks;

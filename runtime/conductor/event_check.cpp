@@ -5,6 +5,7 @@
 #include "runtime/conductor/conductor.h"
 #include "runtime/files/files.h"
 #include "runtime/platform/platform.h"
+#include "runtime/sound/sound.h"
 
 #include <cstdio>
 #include <string>
@@ -89,6 +90,7 @@ void rt_event_check(int32_t line) {
   }
   key_event_dispatch();
   timer_event_dispatch();
+  play_event_dispatch(program_event_call);
 }
 
 int32_t rt_main_prologue(int32_t has_error_handler) {

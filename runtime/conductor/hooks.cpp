@@ -7,6 +7,7 @@
 #include "runtime/files/files.h"
 #include "runtime/fonts/fonts.h"
 #include "runtime/screen/screen.h"
+#include "runtime/sound/sound.h"
 #include "runtime/values/values.h"
 
 namespace {
@@ -32,4 +33,5 @@ RuntimeHooks runtime_hooks = {
     .field_binding_write_back = field_binding_write_back,
     .read_key = rt_inkey,
     .forget_loaded_fonts = fonts_startup,
+    .ring_bell = sound_bell,
 };

@@ -128,8 +128,9 @@ void errors_reset();
 // The per-statement event check, called by generated code when event_pending is set: holds
 // the program thread while paused (10 ms steps), parks it once shutdown has begun, serves a
 // pending error (dialog or trap; then asks for one more check after the next statement, so
-// that key and timer events due meanwhile are not left waiting), otherwise runs ON KEY and
-// ON TIMER handlers (deferred while an error handler runs). Sets repeat_statement.
+// that key and timer events due meanwhile are not left waiting), otherwise runs ON KEY,
+// ON TIMER and ON PLAY handlers (deferred while an error handler runs). Sets
+// repeat_statement.
 void rt_event_check(int32_t line);
 // Serves pending_error: the trap path into the main routine when ON ERROR is active, else
 // the dialog (Yes goes on; No ends the program through the normal shutdown; 300-313 show

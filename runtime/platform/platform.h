@@ -388,3 +388,14 @@ constexpr int DESKTOP_WITH_CTRL = 1, DESKTOP_WITH_SHIFT = 2;
 // on the current layout (Shift added when the layout needs it).
 bool platform_desktop_key(int key, char character, int modifiers);
 // ---- end of operating-system services ----------------------------------------------------
+// ---- audio output (audio_posix.cpp: ALSA; audio_win32.cpp: waveOut) ----------------------
+// Called by the audio thread only. Opens the system's default output for mono 16-bit
+// samples at rate Hz without waiting for a busy device; false when there is none (no sound
+// card, no sound server), quietly.
+bool platform_audio_open(int rate);
+// Plays count samples after those written before; waits only while the output's buffer
+// is full. False when the output failed: it is then closed.
+bool platform_audio_write(const int16_t *samples, int count);
+// Lets what was written play out, then closes the output.
+void platform_audio_close();
+// ---- end of audio output -----------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/base/base.h"
 #include "runtime/errors/errors.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
@@ -227,6 +228,9 @@ static void print_bytes(const uint8_t *data, int32_t length, int32_t newline) {
       std::fputc('\n', stdout);
       std::fflush(stdout);
     }
+    if (!control_chars_off)  // the bell rings for a console as for the screen
+      for (int32_t i = 0; i < n; i++)
+        if (data[i] == 7) runtime_hooks.ring_bell();
     return;
   }
   if (d->wrap_pending) {
@@ -254,7 +258,7 @@ static void print_bytes(const uint8_t *data, int32_t length, int32_t newline) {
     newline_done = false;
     if (!control_chars_off && !painting_key_line) {
       switch (code) {
-        case 7: platform_sleep_ms(250); continue;
+        case 7: runtime_hooks.ring_bell(); continue;
         case 9: newline_done = print_tab(d, last, newline); continue;
         case 10:
         case 13: screen_newline(); continue;

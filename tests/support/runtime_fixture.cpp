@@ -7,6 +7,7 @@
 #include "runtime/platform/platform.h"
 #include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
+#include "runtime/sound/sound.h"
 #include "runtime/values/string_storage.h"
 #include "runtime/values/values.h"
 
@@ -27,6 +28,7 @@ void runtime_state_reset() {
   keyboard_reset();
   keyboard_startup();
   timers_reset();
+  sound_reset();
   screen_startup();
   variable_storage_startup();
   strings_startup();

@@ -61,6 +61,9 @@ KEYWORD_NAMES = {
     "rt_clipboard_get": "clipboard text$", "rt_chain_resume": "(CHAIN resume at program start)",
     "rt_screen_image": "desktop capture", "rt_screen_click": "desktop click",
     "rt_screen_print": "desktop typing",
+    # sound
+    "rt_play_function": "PLAY (function)", "rt_play_switch": "PLAY ON/OFF/STOP",
+    "rt_varptr_string": "VARPTR$ (string variable, for PLAY's X)",
 }
 CHILD_SUFFIXES = ("_double", "_single", "_float", "_int64", "_uint64", "_integer", "_long",
                   "_byte", "_ubyte", "_uinteger", "_ulong", "_integer64", "_bit", "_ubit")
