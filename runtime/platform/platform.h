@@ -40,6 +40,15 @@ bool platform_chdir(const std::string &path);
 int platform_environment_count();
 // Ends the process at once with the given exit code.
 [[noreturn]] void platform_exit(int code);
+// Requests from outside to end the program (end_requests_posix.cpp): SIGTERM, SIGINT and
+// SIGHUP; on Windows the console's control events and the end of the session. Once
+// watched, the first request is only noted (platform_end_requested turns true) for the
+// main loop to end the program in order; a second one ends the process at once.
+void platform_end_requests_watch();
+bool platform_end_requested();
+// Windows only: the session is ending (WM_ENDSESSION); notes the request and holds the
+// window thread while the orderly exit runs.
+void platform_session_ending();
 
 // ---- message boxes ----------------------------------------------------------------------
 enum MessageBoxButtons : int { MESSAGE_BOX_OK = 0, MESSAGE_BOX_YES_NO = 4 };

@@ -77,8 +77,15 @@ void runtime_display_lost() {
 void mainloop_thread_main() {
   RuntimeControl &c = rt_control;
   int phase = 0;
+  bool end_request_taken = false;
   for (;;) {
     serve_suspend_request(c);
+    // A request from outside (kill, Ctrl+C, the terminal closed) counts as the close
+    // button: the same orderly exit, or the program's own answer when it polls for closes.
+    if (!end_request_taken && platform_end_requested()) {
+      end_request_taken = true;
+      c.exit_request.fetch_or(EXIT_REQUEST_CLOSE_BUTTON);
+    }
     // The close button or Break, and the program does not poll for them.
     if (c.exit_request.load() != 0 && c.exit_polled.load() == 0) runtime_exit_path();
     bios_tick_update();
