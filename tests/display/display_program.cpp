@@ -8,6 +8,9 @@
 //   manual    SCREEN 12, then manual frames: what is shown changes only at rt_display_now
 //   held      manual frames from the start: the window keeps its created size until go1
 //   title     sets the title, then draws
+//   titleshell  while the window is being created (a file "delay" in the work folder holds
+//             how many milliseconds after start-up allowed it), sets the title, then
+//             SHELL "sleep 4"
 //   fullscreen  asks for full screen, reports the query, then leaves it again
 //   stretch   SCREEN 12 with resizing on and stretched drawing
 //   hide      SCREEN 12 and a picture, hides the window, shows it again at go1
@@ -34,6 +37,7 @@
 #include <string>
 
 #include "runtime/frame/frame.h"
+#include "runtime/os/os.h"
 #include "runtime/platform/platform.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/program/test_program.h"
@@ -105,6 +109,28 @@ void idle_forever() {
 }
 
 void main_module() {
+  if (mode == "titleshell") {
+    int delay_ms = 0;
+    if (FILE *f = std::fopen((folder + "/delay").c_str(), "r")) {
+      if (std::fscanf(f, "%d", &delay_ms) != 1) delay_ms = 0;
+      std::fclose(f);
+    }
+    while (!rt_control.window_allowed.load()) platform_sleep_ms(0);
+    platform_sleep_ms(delay_ms);
+    static uint8_t text[] = "Before the shell";
+    BasicString title{};
+    title.data = text;
+    title.length = static_cast<int32_t>(sizeof text - 1);
+    rt_title(&title);
+    say("titled");
+    static uint8_t command[] = "sleep 4";
+    BasicString shell{};
+    shell.data = command;
+    shell.length = static_cast<int32_t>(sizeof command - 1);
+    rt_shell(&shell, 1);
+    say("shell done");
+    idle_forever();
+  }
   if (mode == "hidestart") {
     // Start-up has allowed the window; the window thread may be creating it right now.
     while (!rt_control.window_allowed.load()) platform_sleep_ms(0);

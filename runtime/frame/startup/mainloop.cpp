@@ -94,6 +94,9 @@ void mainloop_thread_main() {
     if (int32_t hold = c.display_hold.load(); hold != DISPLAY_HOLD_NONE) {
       if (hold == DISPLAY_HOLD_HOLDING) {
         platform_sleep_ms(64);
+        // The window still carries out what the program asked for before the child started
+        // (a title, say), should the wake-up have come before the window could take it.
+        if (display_tick_wanted()) platform_window_wake();
         continue;
       }
       // Only a request still standing becomes the hold: a release written meanwhile (a
