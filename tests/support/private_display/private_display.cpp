@@ -6,8 +6,9 @@
 //
 // Xvfb picks a free display number itself (-displayfd) and tells it once it accepts
 // clients; DISPLAY is then set for the test process and every program it starts. The
-// server is stopped when the tests end and, should the test process be killed first,
-// by the kernel (PR_SET_PDEATHSIG). Without Xvfb the suite keeps the DISPLAY it was given.
+// server ends with the test process, however that ends (PR_SET_PDEATHSIG): not before, as
+// connections of the test process itself (the clipboard's owner thread) would be lost and
+// Xlib would end it with an error. Without Xvfb the suite keeps the DISPLAY it was given.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -33,14 +34,6 @@ class PrivateDisplay : public ::testing::Environment {
     setenv("DISPLAY", name.c_str(), 1);
   }
 
-  void TearDown() override {
-    if (server_ <= 0) return;
-    kill(server_, SIGTERM);
-    int status = 0;
-    waitpid(server_, &status, 0);
-    server_ = -1;
-  }
-
  private:
   bool start(std::string *name) {
     int ready[2];
@@ -49,7 +42,7 @@ class PrivateDisplay : public ::testing::Environment {
     server_ = fork();
     if (server_ < 0) return false;
     if (server_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      prctl(PR_SET_PDEATHSIG, SIGTERM);   // Xvfb removes its lock file and socket on it
       if (getppid() != parent) _exit(1);  // the test process is gone already
       dup2(ready[1], 3);                  // without O_CLOEXEC, so Xvfb keeps it
       int quiet = open("/dev/null", O_RDWR);
@@ -76,7 +69,8 @@ class PrivateDisplay : public ::testing::Environment {
     }
     close(ready[0]);
     if (!done) {
-      TearDown();
+      kill(server_, SIGKILL);
+      waitpid(server_, nullptr, 0);
       return false;
     }
     *name = ":" + number;
