@@ -76,6 +76,9 @@ void key_release_event(KeyCode k);
 // the freeglut modifier bits held at the time.
 void glut_key_ascii(int c, int press, int modifiers);
 void glut_key_special(int key, int press);
+// The modifiers a key event other than a modifier's own carries: one the runtime holds
+// down but the event does not is released (glut_key_ascii does the same itself).
+void glut_key_modifiers_seen(int modifiers);
 void on_glut_keyboard(unsigned char key, int x, int y);
 void on_glut_keyboard_up(unsigned char key, int x, int y);
 void on_glut_special(int key, int x, int y);
