@@ -23,7 +23,7 @@
 //             for and left again ("windowed" once back)
 //   rowsstretch  as rows with resizing on and stretched drawing ("resized W H" reports)
 //   rowsmoving  as rows, then at go1 row 300 changes again and again, every 10 ms
-//   wakeups   SCREEN 12 and a picture, manual frames; 100 bursts of 20 frames 0-4 ms apart
+//   wakeups   SCREEN 12 and a picture, manual frames; at go1, 100 bursts of 20 frames 0-4 ms apart
 //             (so new frames meet the presenter at every stage of its work), after each the
 //             newest frame must be on the window within 2 s ("stalled N" if not; "done")
 //   keys      SCREEN 12 with manual frames; for every key press read, a white block in the
@@ -238,7 +238,8 @@ void main_module() {
   if (mode == "wakeups") {
     draw_picture(0);
     show_and_dump();
-    rt_display_now();  // manual frames: each change is published at once
+    rt_display_now();      // manual frames: each change is published at once
+    wait_for_file("go1");  // once the test has seen the first frame whole
     Image *page = display_image;
     for (int burst = 0; burst < 100; burst++) {
       for (int k = 0; k < 20; k++) {
