@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the normal build, an
 # AddressSanitizer + UndefinedBehaviorSanitizer build and a ThreadSanitizer build, with
-# the window tests on a private Xvfb display. Extra steps live in scripts/ci.d/.
+# the window tests each on an Xvfb display of its own. Extra steps live in scripts/ci.d/.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 bash scripts/install.sh || exit 1
 start=$(date +%s)
 
-# A private X server for the window tests.
+# A private X server for what needs a display outside the window suites (which start one
+# of their own for every test: tests/support/private_display/), such as the game under wine.
 # shellcheck source=scripts/lib/xvfb.sh
 source scripts/lib/xvfb.sh
 xvfb_start /tmp/xvfb-test.log || exit 1

@@ -81,8 +81,15 @@ void runtime_display_lost() {
 void mainloop_thread_main() {
   RuntimeControl &c = rt_control;
   int phase = 0;
+  bool end_request_taken = false;
   for (;;) {
     serve_suspend_request(c);
+    // A request from outside (kill, Ctrl+C, the terminal closed) counts as the close
+    // button: the same orderly exit, or the program's own answer when it polls for closes.
+    if (!end_request_taken && platform_end_requested()) {
+      end_request_taken = true;
+      c.exit_request.fetch_or(EXIT_REQUEST_CLOSE_BUTTON);
+    }
     // The close button or Break, and the program does not poll for them.
     if (c.exit_request.load() != 0 && c.exit_polled.load() == 0) runtime_exit_path();
     bios_tick_update();
@@ -91,6 +98,9 @@ void mainloop_thread_main() {
     if (int32_t hold = c.display_hold.load(); hold != DISPLAY_HOLD_NONE) {
       if (hold == DISPLAY_HOLD_HOLDING) {
         platform_sleep_ms(64);
+        // The window still carries out what the program asked for before the child started
+        // (a title, say), should the wake-up have come before the window could take it.
+        if (display_tick_wanted()) platform_window_wake();
         continue;
       }
       // Only a request still standing becomes the hold: a release written meanwhile (a

@@ -152,6 +152,7 @@ void runtime_main(int argc, char **argv, void (*main_module)()) {
   }
 
   prepare_tables(argc, argv);
+  platform_end_requests_watch();  // kill, Ctrl+C, a closed terminal: ended like a close
   start_threads();
   wait_until_window_allowed();
   window_create_and_run(argc, argv);

@@ -249,6 +249,16 @@ int32_t rt_eof(int32_t n) {
     int64_t unread = f->ahead_start + f->ahead_length - f->position;
     return unread > 0 || platform_serial_waiting(f->fd) > 0 ? 0 : -1;
   }
-  if (f->mode == MODE_INPUT && file_at_end(f)) return -1;
+  if (f->mode == MODE_INPUT) {
+    if (file_at_end(f)) return -1;
+    // A text file a DOS editor wrote ends in a Ctrl-Z, where the readers stop: so does EOF.
+    int next = file_next_byte(f);
+    if (next >= 0) {
+      file_back_byte(f);
+      return 0;
+    }
+    if (next != SEQ_END) file_raise(next);
+    return -1;
+  }
   return f->at_end ? -1 : 0;
 }

@@ -146,6 +146,30 @@ bool glyph_load(FontFace *face, FT_UInt index, bool mono) {
   return true;
 }
 
+// The rows the ink of the printable ASCII characters takes above and below the baseline.
+void ascii_ink_extent(FontFace *face, int32_t *above, int32_t *below) {
+  *above = *below = 0;
+  for (FT_ULong c = 33; c < 127; c++) {
+    FT_UInt index = FT_Get_Char_Index(face->ft, c);
+    if (index == 0 || !glyph_load(face, index, false)) continue;
+    FT_GlyphSlot slot = face->ft->glyph;
+    int64_t top, bottom;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+      FT_BBox box;
+      FT_Outline_Get_CBox(&slot->outline, &box);
+      if (box.yMax <= box.yMin) continue;
+      top = (box.yMax + 63) >> 6;
+      bottom = box.yMin >> 6;
+    } else {
+      if (slot->bitmap.rows == 0) continue;
+      top = slot->bitmap_top;
+      bottom = int64_t(slot->bitmap_top) - slot->bitmap.rows;
+    }
+    *above = int32_t(std::clamp<int64_t>(std::max<int64_t>(*above, top), 0, INT32_MAX / 2));
+    *below = int32_t(std::clamp<int64_t>(std::max<int64_t>(*below, -bottom), 0, INT32_MAX / 2));
+  }
+}
+
 // Copies rows [first, first + rows) of an 8-bit or one-bit bitmap into 0..255 coverage.
 void coverage_from_bitmap(const FT_Bitmap &bitmap, int32_t first, int32_t rows, int32_t width,
                           uint8_t *out) {
@@ -296,6 +320,12 @@ FontFace *font_engine_load(uint8_t *data, int64_t size, int32_t height, int32_t 
   // The line's spare rows (or missing ones) are shared above and below.
   face->baseline = ascender + (natural > 0 ? (height - natural) / 2 : 0);
   if (face->baseline < 1 || face->baseline > height) face->baseline = height * 4 / 5;
+  // The rounded metrics can put the baseline a row too low (or high) for the ink the
+  // glyphs really have: where the letters' ink fits the line, the baseline moves so that
+  // it does, and no descender or ascender row is cut.
+  int32_t above = 0, below = 0;
+  ascii_ink_extent(face, &above, &below);
+  if (above + below <= height) face->baseline = std::clamp(face->baseline, above, height - below);
   face->monospace = (options & FONT_MONOSPACE) != 0;
   face->kerning = !face->monospace && FT_HAS_KERNING(ft);
   face->cache[0].clear();

@@ -42,15 +42,18 @@ void fullscreen_return(int32_t mode) {
   });
 }
 
-// Waits for the child with the display held; the exit code. On shutdown the child is left
-// to run and handed to the collector.
+// A child still running when the program ends gets this long to end by itself.
+constexpr int END_GRACE_MS = 500;
+
+// Waits for the child with the display held; the exit code. On shutdown (the close button,
+// a signal, the display lost) the child and what it started end with the program.
 int64_t wait_child(int pid) {
   rt_control.display_hold = DISPLAY_HOLD_REQUESTED;
   int code = 1;
   for (;;) {
     if (platform_process_wait(pid, &code, WAIT_STEP_MS) != 0) break;
     if (shutting_down()) {
-      platform_process_release(pid);
+      platform_process_end(pid, END_GRACE_MS);
       code = 0;
       break;
     }
@@ -61,8 +64,8 @@ int64_t wait_child(int pid) {
 
 int64_t run(const std::string &command, bool hidden, bool wait, bool leave_fullscreen) {
   int32_t mode = leave_fullscreen ? fullscreen_leave() : 0;
-  int pid =
-      command.empty() ? platform_interactive_shell_start() : platform_shell_start(command, hidden);
+  int pid = command.empty() ? platform_interactive_shell_start(wait)
+                            : platform_shell_start(command, hidden, wait);
   // No interpreter at all: 127, as a shell reports a command it cannot find.
   int64_t code = command.empty() ? 127 : 1;
   if (pid > 0) {

@@ -40,6 +40,15 @@ bool platform_chdir(const std::string &path);
 int platform_environment_count();
 // Ends the process at once with the given exit code.
 [[noreturn]] void platform_exit(int code);
+// Requests from outside to end the program (end_requests_posix.cpp): SIGTERM, SIGINT and
+// SIGHUP; on Windows the console's control events and the end of the session. Once
+// watched, the first request is only noted (platform_end_requested turns true) for the
+// main loop to end the program in order; a second one ends the process at once.
+void platform_end_requests_watch();
+bool platform_end_requested();
+// Windows only: the session is ending (WM_ENDSESSION); notes the request and holds the
+// window thread while the orderly exit runs.
+void platform_session_ending();
 
 // ---- message boxes ----------------------------------------------------------------------
 enum MessageBoxButtons : int { MESSAGE_BOX_OK = 0, MESSAGE_BOX_YES_NO = 4 };
@@ -292,12 +301,15 @@ void platform_printer_close(PlatformPrinter *printer);
 // when it could not be started (missing or not executable).
 int platform_process_start(const std::string &path, const std::vector<std::string> &args,
                            bool stdin_null);
-// Starts /bin/sh -c command; the child's id, or -1.
-int platform_shell_start(const std::string &command, bool stdin_null);
+// Starts /bin/sh -c command; the child's id, or -1. A child the program will wait for
+// (waited) is started so that platform_process_end reaches everything it starts: in a
+// process group of its own (on Windows, a job object); when it shares the program's
+// terminal it holds the terminal's foreground until it is collected, as under a shell.
+int platform_shell_start(const std::string &command, bool stdin_null, bool waited);
 // An interactive command interpreter: on the terminal when standard input is one, else in
 // a terminal window when the desktop has one (on Windows: cmd.exe in a console window of
 // its own); the child's id, or -1 when neither can be started.
-int platform_interactive_shell_start();
+int platform_interactive_shell_start(bool waited);
 // Whether the child has ended: 1 ended (*exit_code: its exit status, or 128 + the signal
 // that killed it), 0 still running, -1 no such child (*exit_code 1). Never waits.
 int platform_process_poll(int pid, int *exit_code);
@@ -305,6 +317,9 @@ int platform_process_poll(int pid, int *exit_code);
 int platform_process_wait(int pid, int *exit_code, int timeout_ms);
 // Hands a child nobody waits for to a collector, so it leaves no zombie when it ends.
 void platform_process_release(int pid);
+// Ends a waited child with every process it started and collects it: asked to end
+// (SIGTERM), then, still running after grace_ms, ended outright.
+void platform_process_end(int pid, int grace_ms);
 bool platform_shell_available();
 bool platform_stdin_is_terminal();
 

@@ -18,8 +18,12 @@ extern char **environ;
 
 namespace {
 
+// A waited child in its own process group that was given the terminal's foreground; the
+// terminal goes back to the program when it has been collected. Program thread only.
+int terminal_holder = 0;
+
 int spawn(const std::string &path, const std::vector<std::string> &args, bool stdin_null,
-          int *pid_out) {
+          bool own_group, int *pid_out) {
   std::vector<char *> argv;
   for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
   argv.push_back(nullptr);
@@ -36,7 +40,12 @@ int spawn(const std::string &path, const std::vector<std::string> &args, bool st
   sigemptyset(&none);
   posix_spawnattr_setsigdefault(&attributes, &all);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (own_group) {
+    posix_spawnattr_setpgroup(&attributes, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attributes, flags);
   pid_t pid = -1;
   int result = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -46,21 +55,55 @@ int spawn(const std::string &path, const std::vector<std::string> &args, bool st
   return 0;
 }
 
+// Gives the terminal's foreground to process group group, as a shell does (the calling
+// thread ignores the SIGTTOU a background group gets for asking).
+void terminal_foreground(pid_t group) {
+  sigset_t ttou, before;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &before);
+  tcsetpgrp(0, group);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+// A waited child of its own group that shares the program's terminal gets its foreground,
+// so that it can read the terminal and Ctrl+C reaches it rather than the program. It may
+// have tried to read before it was given it (and stopped): it goes on.
+void hand_terminal_to(int pid, bool stdin_null) {
+  if (stdin_null || !platform_stdin_is_terminal() || tcgetpgrp(0) != getpgrp()) return;
+  terminal_foreground(pid_t(pid));
+  terminal_holder = pid;
+  kill(-pid_t(pid), SIGCONT);
+}
+
+void terminal_back_from(int pid) {
+  if (pid != terminal_holder) return;
+  terminal_holder = 0;
+  terminal_foreground(getpgrp());
+}
+
+int start_child(const std::string &path, const std::vector<std::string> &args, bool stdin_null,
+                bool waited) {
+  int pid = -1;
+  if (spawn(path, args, stdin_null, waited, &pid) != 0) return -1;
+  if (waited) hand_terminal_to(pid, stdin_null);
+  return pid;
+}
+
 }  // namespace
 
 int platform_process_start(const std::string &path, const std::vector<std::string> &args,
                            bool stdin_null) {
-  int pid = -1;
-  return spawn(path, args, stdin_null, &pid) == 0 ? pid : -1;
+  return start_child(path, args, stdin_null, false);
 }
 
-int platform_shell_start(const std::string &command, bool stdin_null) {
-  return platform_process_start("/bin/sh", {"sh", "-c", command}, stdin_null);
+int platform_shell_start(const std::string &command, bool stdin_null, bool waited) {
+  return start_child("/bin/sh", {"sh", "-c", command}, stdin_null, waited);
 }
 
-int platform_interactive_shell_start() {
-  if (platform_stdin_is_terminal()) return platform_shell_start("exec /bin/sh -i", false);
-  return platform_process_start("/usr/bin/x-terminal-emulator", {"x-terminal-emulator"}, false);
+int platform_interactive_shell_start(bool waited) {
+  if (platform_stdin_is_terminal()) return platform_shell_start("exec /bin/sh -i", false, waited);
+  return start_child("/usr/bin/x-terminal-emulator", {"x-terminal-emulator"}, false, waited);
 }
 
 int platform_process_poll(int pid, int *exit_code) {
@@ -77,6 +120,7 @@ int platform_process_poll(int pid, int *exit_code) {
     *exit_code = 128 + WTERMSIG(status);  // as shells report a child killed by a signal
   else
     return 0;
+  terminal_back_from(pid);
   return 1;
 }
 
@@ -114,6 +158,23 @@ void platform_process_release(int pid) {
       },
       reinterpret_cast<void *>(intptr_t(pid)));
   pthread_attr_destroy(&attributes);
+}
+
+void platform_process_end(int pid, int grace_ms) {
+  int code = 0;
+  if (platform_process_poll(pid, &code) == 0) {
+    // The whole group: the interpreter and whatever it started.
+    kill(-pid_t(pid), SIGTERM);
+    kill(-pid_t(pid), SIGCONT);  // a stopped one must run to end
+    if (platform_process_wait(pid, &code, grace_ms) == 0) {
+      kill(-pid_t(pid), SIGKILL);
+      while (platform_process_wait(pid, &code, 100) == 0) {
+      }
+    }
+  }
+  // What the group started and is still running once the interpreter has gone.
+  kill(-pid_t(pid), SIGKILL);
+  terminal_back_from(pid);
 }
 
 bool platform_shell_available() { return access("/bin/sh", X_OK) == 0; }

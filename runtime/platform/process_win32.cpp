@@ -15,6 +15,28 @@ namespace {
 std::mutex children_lock;
 std::unordered_map<int, HANDLE> children;  // process id -> process handle
 
+// The job of the waited children: whatever they start joins it, TerminateJobObject ends
+// them all, and the system ends them with the program (the job's last handle closes).
+HANDLE waited_job() {
+  static HANDLE job = [] {
+    HANDLE made = CreateJobObjectA(nullptr, nullptr);
+    if (made == nullptr) return made;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    return made;
+  }();
+  return job;
+}
+
+// A waited child joins the job before it runs a single instruction.
+DWORD creation_flags(bool waited) { return waited && waited_job() ? CREATE_SUSPENDED : 0; }
+void join_job_and_run(const PROCESS_INFORMATION &info, bool waited) {
+  if (!waited || !waited_job()) return;
+  AssignProcessToJobObject(waited_job(), info.hProcess);
+  ResumeThread(info.hThread);
+}
+
 // One argument quoted the way the C runtime of the child splits its command line.
 void append_quoted(std::string *line, const std::string &arg) {
   if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) {
@@ -39,7 +61,8 @@ void append_quoted(std::string *line, const std::string &arg) {
   *line += '"';
 }
 
-int start(const std::string &application, std::string command_line, bool stdin_null) {
+int start(const std::string &application, std::string command_line, bool stdin_null,
+          bool waited = false) {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -74,13 +97,15 @@ int start(const std::string &application, std::string command_line, bool stdin_n
   extended.StartupInfo.cb = sizeof extended;
   extended.lpAttributeList = have_list ? list : nullptr;
   PROCESS_INFORMATION info{};
-  BOOL started = CreateProcessA(application.empty() ? nullptr : application.c_str(),
-                                command_line.data(), nullptr, nullptr, have_list ? TRUE : FALSE,
-                                have_list ? EXTENDED_STARTUPINFO_PRESENT : 0, nullptr, nullptr,
-                                &extended.StartupInfo, &info);
+  BOOL started =
+      CreateProcessA(application.empty() ? nullptr : application.c_str(), command_line.data(),
+                     nullptr, nullptr, have_list ? TRUE : FALSE,
+                     (have_list ? EXTENDED_STARTUPINFO_PRESENT : 0) | creation_flags(waited),
+                     nullptr, nullptr, &extended.StartupInfo, &info);
   if (have_list) DeleteProcThreadAttributeList(list);
   if (null_input != INVALID_HANDLE_VALUE) CloseHandle(null_input);
   if (!started) return -1;
+  join_job_and_run(info, waited);
   CloseHandle(info.hThread);
   std::lock_guard<std::mutex> hold(children_lock);
   children[int(info.dwProcessId)] = info.hProcess;
@@ -121,16 +146,16 @@ int platform_process_start(const std::string &path, const std::vector<std::strin
   return start(program, line, stdin_null);
 }
 
-int platform_shell_start(const std::string &command, bool stdin_null) {
+int platform_shell_start(const std::string &command, bool stdin_null, bool waited) {
   // cmd.exe takes the rest of its line after /c as it stands.
   std::string shell = "cmd.exe";
   char system_folder[MAX_PATH];
   UINT n = GetSystemDirectoryA(system_folder, MAX_PATH);
   if (n > 0 && n < MAX_PATH) shell = std::string(system_folder) + "\\cmd.exe";
-  return start(shell, "cmd.exe /c " + command, stdin_null);
+  return start(shell, "cmd.exe /c " + command, stdin_null, waited);
 }
 
-int platform_interactive_shell_start() {
+int platform_interactive_shell_start(bool waited) {
   // A console of its own, so the program's window and the interpreter do not share one.
   char system_folder[MAX_PATH];
   UINT n = GetSystemDirectoryA(system_folder, MAX_PATH);
@@ -140,9 +165,11 @@ int platform_interactive_shell_start() {
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessA(shell.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NEW_CONSOLE,
-                      nullptr, nullptr, &startup, &info))
+  if (!CreateProcessA(shell.c_str(), line.data(), nullptr, nullptr, FALSE,
+                      CREATE_NEW_CONSOLE | creation_flags(waited), nullptr, nullptr, &startup,
+                      &info))
     return -1;
+  join_job_and_run(info, waited);
   CloseHandle(info.hThread);
   std::lock_guard<std::mutex> hold(children_lock);
   children[int(info.dwProcessId)] = info.hProcess;
@@ -175,6 +202,17 @@ void platform_process_release(int pid) {
   if (found == children.end()) return;
   CloseHandle(found->second);
   children.erase(found);
+}
+
+void platform_process_end(int pid, int grace_ms) {
+  // Windows has no polite request a console program must heed: the grace is only for a
+  // child about to end by itself.
+  int code = 0;
+  if (platform_process_wait(pid, &code, grace_ms) != 0) return;
+  if (waited_job()) TerminateJobObject(waited_job(), 1);
+  HANDLE process = child_handle(pid);
+  if (process != nullptr) TerminateProcess(process, 1);
+  platform_process_wait(pid, &code, 5000);
 }
 
 bool platform_shell_available() {

@@ -21,6 +21,9 @@ std::atomic<HWND> hooked_window{nullptr};
 LRESULT CALLBACK layer_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CLOSE: window_hook_fn(WINDOW_HOOK_CLOSE_BUTTON, 0, 0); return 0;
+    case WM_ENDSESSION:
+      if (wparam) platform_session_ending();
+      return 0;
     case WAKE_MESSAGE: window_hook_fn(WINDOW_HOOK_FRAME_READY, 0, 0); return 0;
     case WM_KEYDOWN:
     case WM_KEYUP:

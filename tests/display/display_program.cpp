@@ -8,6 +8,9 @@
 //   manual    SCREEN 12, then manual frames: what is shown changes only at rt_display_now
 //   held      manual frames from the start: the window keeps its created size until go1
 //   title     sets the title, then draws
+//   titleshell  while the window is being created (a file "delay" in the work folder holds
+//             how many milliseconds after start-up allowed it), sets the title, then
+//             SHELL "sleep 4"
 //   fullscreen  asks for full screen, reports the query, then leaves it again
 //   stretch   SCREEN 12 with resizing on and stretched drawing
 //   hide      SCREEN 12 and a picture, hides the window, shows it again at go1
@@ -20,7 +23,7 @@
 //             for and left again ("windowed" once back)
 //   rowsstretch  as rows with resizing on and stretched drawing ("resized W H" reports)
 //   rowsmoving  as rows, then at go1 row 300 changes again and again, every 10 ms
-//   wakeups   SCREEN 12 and a picture, manual frames; 100 bursts of 20 frames 0-4 ms apart
+//   wakeups   SCREEN 12 and a picture, manual frames; at go1, 100 bursts of 20 frames 0-4 ms apart
 //             (so new frames meet the presenter at every stage of its work), after each the
 //             newest frame must be on the window within 2 s ("stalled N" if not; "done")
 //   keys      SCREEN 12 with manual frames; for every key press read, a white block in the
@@ -33,6 +36,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/os/os.h"
 #include "runtime/platform/platform.h"
 #include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
@@ -105,6 +109,28 @@ void idle_forever() {
 }
 
 void main_module() {
+  if (mode == "titleshell") {
+    int delay_ms = 0;
+    if (FILE *f = std::fopen((folder + "/delay").c_str(), "r")) {
+      if (std::fscanf(f, "%d", &delay_ms) != 1) delay_ms = 0;
+      std::fclose(f);
+    }
+    while (!rt_control.window_allowed.load()) platform_sleep_ms(0);
+    platform_sleep_ms(delay_ms);
+    static uint8_t text[] = "Before the shell";
+    BasicString title{};
+    title.data = text;
+    title.length = static_cast<int32_t>(sizeof text - 1);
+    rt_title(&title);
+    say("titled");
+    static uint8_t command[] = "sleep 4";
+    BasicString shell{};
+    shell.data = command;
+    shell.length = static_cast<int32_t>(sizeof command - 1);
+    rt_shell(&shell, 1);
+    say("shell done");
+    idle_forever();
+  }
   if (mode == "hidestart") {
     // Start-up has allowed the window; the window thread may be creating it right now.
     while (!rt_control.window_allowed.load()) platform_sleep_ms(0);
@@ -212,7 +238,8 @@ void main_module() {
   if (mode == "wakeups") {
     draw_picture(0);
     show_and_dump();
-    rt_display_now();  // manual frames: each change is published at once
+    rt_display_now();      // manual frames: each change is published at once
+    wait_for_file("go1");  // once the test has seen the first frame whole
     Image *page = display_image;
     for (int burst = 0; burst < 100; burst++) {
       for (int k = 0; k < 20; k++) {

@@ -224,6 +224,7 @@ TEST_F(PartialPresent, EveryNewFrameIsShownWhateverThePresenterWasDoing) {
   start("wakeups");
   Frame first;
   ASSERT_NO_FATAL_FAILURE(expect_frame_shown(640, 480, &first));
+  go(1);
   for (int waited = 0; waited < 60000; waited += 20) {
     child_poll(&child);
     if (child.out.find("done") != std::string::npos ||
@@ -233,6 +234,50 @@ TEST_F(PartialPresent, EveryNewFrameIsShownWhateverThePresenterWasDoing) {
   }
   EXPECT_NE(child.out.find("done"), std::string::npos) << child.out;
   EXPECT_EQ(child.out.find("stalled"), std::string::npos) << child.out;
+}
+
+// Thirty quick resizes to random sizes, as a user dragging a window edge or a tiling
+// window manager laying windows out, while row 300 changes every 10 ms (a clock): once the
+// window is back at the frame's size, the whole window shows the frame, not only the
+// changing row over an empty or shifted picture.
+TEST_F(PartialPresent, AfterAStormOfResizesTheWholeWindowShowsTheFrame) {
+  start("rowsmoving");
+  Frame first;
+  ASSERT_NO_FATAL_FAILURE(expect_frame_shown(640, 480, &first));
+  go(1);
+  unsigned random = 12345;
+  for (int storm = 0; storm < 3; storm++) {
+    SCOPED_TRACE("storm " + std::to_string(storm + 1));
+    for (int i = 0; i < 30; i++) {
+      random = random * 1103515245u + 12345u;
+      const int w = 100 + int((random >> 8) % 900), h = 80 + int((random >> 4) % 700);
+      XResizeWindow(display, window, unsigned(w), unsigned(h));
+      XSync(display, False);
+      usleep((random >> 16) % 3 * 8000);  // 0, 8 or 16 ms apart
+    }
+    ASSERT_TRUE(wait_size(640, 480));
+    // Every row but the changing one is the first frame's, read back from the window.
+    long wrong = -1;
+    for (int waited = 0; waited <= 3000 && wrong != 0; waited += 50) {
+      std::vector<uint8_t> rgb;
+      int W = 0, H = 0;
+      if (!x_capture_rgb(window, &rgb, &W, &H) || W != 640 || H != 480) {
+        usleep(50000);
+        continue;
+      }
+      wrong = 0;
+      for (int y = 0; y < H; y++) {
+        if (y == 300) continue;
+        for (int x = 0; x < W; x++) {
+          const uint8_t *p = &rgb[(size_t(y) * W + x) * 3];
+          const uint32_t shown = (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+          wrong += shown != (first.pixels[size_t(y) * 640 + x] & 0xFFFFFF);
+        }
+      }
+      if (wrong != 0) usleep(50000);
+    }
+    EXPECT_EQ(wrong, 0) << "window pixels that do not show the frame 3 s after the storm";
+  }
 }
 
 TEST_F(PartialPresent, StretchedWindowRedrawsTheChangedBandOnlyAndTheWholeFrameWhenNeeded) {

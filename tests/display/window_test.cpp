@@ -83,6 +83,32 @@ TEST_F(DisplayWindow, TitleIsSetOnTheWindow) {
   EXPECT_EQ(title, "Hallway Breakout");
 }
 
+// A title set just before a SHELL reaches the window while the child runs, not when the
+// SHELL returns: whenever it is set during the window's creation.
+TEST_F(DisplayWindow, TitleSetBeforeAShellReachesTheWindowAtOnce) {
+  for (int delay_ms : {0, 10, 40, 160}) {
+    SCOPED_TRACE("title set " + std::to_string(delay_ms) + " ms into the window's creation");
+    std::ofstream(folder + "/delay") << delay_ms;
+    Child titled;
+    ProcessOptions options;
+    options.args = {"titleshell", folder};
+    ASSERT_TRUE(child_start(&titled, program, options));
+    ASSERT_TRUE(child_wait_stdout(&titled, "titled\n", 10000)) << titled.err;
+    unsigned long shown = x_find_window_of_pid(titled.pid, 10000);
+    ASSERT_NE(shown, 0ul);
+    std::string title;
+    for (int waited = 0; waited < 2000; waited += 20) {
+      title = x_window_title(shown);
+      if (title == "Before the shell") break;
+      usleep(20000);
+    }
+    EXPECT_EQ(title, "Before the shell");
+    child_poll(&titled);
+    EXPECT_EQ(titled.out.find("shell done"), std::string::npos) << "the check came too late";
+    child_kill(&titled);
+  }
+}
+
 TEST_F(DisplayWindow, StretchedWindowKeepsTheFramesAspect) {
   start("stretch");
   Frame frame = next_frame();

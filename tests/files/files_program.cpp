@@ -3,6 +3,8 @@
 //   close       under the runtime's start-up: writes "line <i>" lines for ever, one every
 //               millisecond, printing "wrote <i>" every 100 lines (the test closes the window
 //               or presses Break)
+//   polled      as close, but the program polls for close requests (_EXIT) and only
+//               reports them, "close asked <value>", writing on
 //   end         under the runtime's start-up: 500 lines, prints "ending", then END
 //   untrapped   direct: 500 lines, then an error with ON ERROR set but no handler (exit 99)
 //   critical    direct: 500 lines, then critical error 11
@@ -30,9 +32,15 @@ void main_routine() {
   uint32_t mark = bstr_temp_mark();
   rt_open(bstr_from_text(file_path.data(), int32_t(file_path.size())), OPEN_OUTPUT, 0, 0, 1, 0, 0);
   bstr_free_temporaries(mark, 0);
-  if (mode == "close") {
+  if (mode == "close" || mode == "polled") {
     for (int i = 1;; i++) {
       write_line(i);
+      if (mode == "polled") {
+        if (int32_t asked = rt_exit_query()) {
+          std::printf("close asked %d\n", asked);
+          std::fflush(stdout);
+        }
+      }
       if (i % 100 == 0) {
         std::printf("wrote %d\n", i);
         std::fflush(stdout);
@@ -66,7 +74,7 @@ int main(int argc, char **argv) {
   }
   mode = argv[1];
   file_path = argv[2];
-  if (mode != "close" && mode != "end") {
+  if (mode != "close" && mode != "polled" && mode != "end") {
     program_main_module = main_routine;
     main_routine();
     return 0;

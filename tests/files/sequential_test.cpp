@@ -80,6 +80,71 @@ TEST_F(FilesTest, CtrlZIsNeverConsumed) {
   EXPECT_EQ(input_chars(1, 1, &text), ERR_INPUT_PAST_END);
 }
 
+// The reading loop DO UNTIL EOF(1): LINE INPUT #1, a$: LOOP over text files a DOS editor
+// wrote, which end in a Ctrl-Z: EOF turns true at the Ctrl-Z, so the loop never reads past it.
+TEST_F(FilesTest, EofIsTrueAtACtrlZ) {
+  const struct {
+    const char *what;
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"CR LF lines, then Ctrl-Z", "one\r\ntwo\r\n\x1a", {"one", "two"}},
+      {"LF lines, then Ctrl-Z", "one\ntwo\n\x1a", {"one", "two"}},
+      {"bytes after the Ctrl-Z stay unread",
+       "one\r\n\x1a"
+       "junk\r\n",
+       {"one"}},
+      {"Ctrl-Z at a read-ahead piece's start",
+       std::string(65534, 'a') + "\r\n\x1a",
+       {std::string(65534, 'a')}},
+      {"only a Ctrl-Z", "\x1a", {}},
+  };
+  for (const auto &c : cases) {
+    write_file("dos.txt", c.bytes);
+    ASSERT_EQ(open("dos.txt", OPEN_INPUT, 1), 0) << c.what;
+    std::vector<std::string> read;
+    for (int guard = 0; rt_eof(1) == 0 && guard < 10; guard++) {
+      std::string line;
+      ASSERT_EQ(line_input(1, &line), 0) << c.what << ", line " << read.size() + 1;
+      read.push_back(line);
+    }
+    EXPECT_EQ(read, c.lines) << c.what;
+    EXPECT_EQ(rt_eof(1), -1) << c.what << ": asked again";
+    close(1);
+  }
+  // INPUT # stops there too.
+  write_file("numbers.txt", "1, 2\r\n3\r\n\x1a");
+  ASSERT_EQ(open("numbers.txt", OPEN_INPUT, 1), 0);
+  std::vector<std::string> fields;
+  for (int guard = 0; rt_eof(1) == 0 && guard < 10; guard++) {
+    std::string field;
+    ASSERT_EQ(input_string(1, &field), 0);
+    fields.push_back(field);
+  }
+  EXPECT_EQ(fields, (std::vector<std::string>{"1", "2", "3"}));
+  close(1);
+}
+
+// In BINARY and RANDOM files a 26 is a byte like any other.
+TEST_F(FilesTest, EofOfBinaryAndRandomFilesIgnoresCtrlZ) {
+  write_file("z.bin", std::string("\x1a\x1a", 2));
+  ASSERT_EQ(open("z.bin", OPEN_BINARY, 1), 0);
+  EXPECT_EQ(rt_eof(1), 0);
+  uint8_t byte = 0;
+  rt_get(1, 0, &byte, 1, 0);
+  EXPECT_EQ(take_error(), 0);
+  EXPECT_EQ(byte, 26);
+  EXPECT_EQ(rt_eof(1), 0);
+  close(1);
+  ASSERT_EQ(open("z.bin", OPEN_RANDOM, 1, 0, 0, 1, 1), 0);
+  EXPECT_EQ(rt_eof(1), 0);
+  rt_get(1, 0, &byte, 1, 0);
+  EXPECT_EQ(take_error(), 0);
+  EXPECT_EQ(byte, 26);
+  EXPECT_EQ(rt_eof(1), 0);
+  close(1);
+}
+
 TEST_F(FilesTest, LineInputAcrossTheReadAheadPieces) {
   // Lines that straddle the 64 KB pieces of the read-ahead, with a CR LF split between two.
   std::string content, first(65535, 'a');

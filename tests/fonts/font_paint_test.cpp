@@ -6,6 +6,10 @@
 
 #include "tests/fonts/font_fixture.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
 namespace {
 
 constexpr uint32_t BACK = 0xFF102030u, FORE = 0xFFF0E0D0u, PAPER = 0xFF406080u;
@@ -101,6 +105,56 @@ TEST_F(FontPaint, InkLiesWithinTheRequestedRows) {
         EXPECT_LE(y0, 40 + height / 4);
         EXPECT_GE(y1, 40 + height * 3 / 4);
       }
+}
+
+// The rows the ink of a string's glyphs needs at the size a line of `height` rows asks of
+// FreeType (ascender plus descender filling the line), straight from FreeType.
+int32_t ink_rows_needed(const char *path, int32_t height, const std::string &s) {
+  FT_Library library;
+  if (FT_Init_FreeType(&library) != 0) return -1;
+  FT_Face face;
+  int32_t above = INT32_MIN, below = INT32_MIN;
+  if (FT_New_Face(library, path, 0, &face) == 0) {
+    FT_Size_RequestRec request = {};
+    request.type = FT_SIZE_REQUEST_TYPE_REAL_DIM;
+    request.height = FT_Long(height) << 6;
+    FT_Request_Size(face, &request);
+    for (unsigned char c : s) {
+      if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) != 0) continue;
+      FT_BBox box;
+      FT_Outline_Get_CBox(&face->glyph->outline, &box);
+      if (box.yMax <= box.yMin) continue;
+      above = std::max(above, int32_t((box.yMax + 63) >> 6));
+      below = std::max(below, int32_t(-(box.yMin >> 6)));
+    }
+    FT_Done_Face(face);
+  }
+  FT_Done_FreeType(library);
+  return above == INT32_MIN ? -1 : above + below;
+}
+
+// A glyph whose ink fits the line is drawn whole: at small sizes the descenders of q, j,
+// p, y and g kept no bottom row while the line's first row stayed empty.
+TEST_F(FontPaint, GlyphsThatFitTheirLineAreDrawnWhole) {
+  const std::string pangram = "The quick brown fox jumps over the lazy dog";
+  for (auto [path, height] : {std::pair{SANS, 9}, std::pair{SERIF, 14}, std::pair{SANS, 12},
+                              std::pair{MONO, 10}, std::pair{SERIF, 20}, std::pair{SANS, 33}}) {
+    SCOPED_TRACE(std::string(path) + " at " + std::to_string(height));
+    const int32_t needed = ink_rows_needed(path, height, pangram);
+    ASSERT_GT(needed, 0);
+    ASSERT_LE(needed, height) << "the case must fit its line";
+    runtime_state_reset();
+    int32_t id = load(path, height);
+    ASSERT_GE(id, 32);
+    paper(900, 80, 2);  // keep the background: only ink changes pixels
+    rt_set_font(id, 0, 0);
+    rt_print_string(10, 20, text(pangram), 0, 0);
+    int32_t x0, y0, x1, y1;
+    ASSERT_TRUE(ink_box(*dest_image, PAPER, &x0, &y0, &x1, &y1));
+    EXPECT_GE(y0, 20);
+    EXPECT_LE(y1, 20 + height - 1);
+    EXPECT_EQ(y1 - y0 + 1, needed) << "ink rows " << y0 << ".." << y1;
+  }
 }
 
 // The background box of a string is exactly its print width; the pen of PRINT advances by

@@ -11,6 +11,10 @@
 #include "tests/support/program_window.h"
 #include "tests/support/support.h"
 
+// After the test headers: Xlib defines names (None, Bool) that they use.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
 namespace {
 
 const std::string program = KEYBOARD_PROGRAM;
@@ -57,6 +61,47 @@ TEST_F(WindowKeys, TypedKeysArriveAsTheRuntimesCodes) {
   std::sort(presses.begin(), presses.end());
   std::sort(releases.begin(), releases.end());
   EXPECT_EQ(releases, presses);
+}
+
+// A key press sent to the window alone with XSendEvent: the X server's own key state (and
+// so the state of later events) does not change, as with a press another program made up.
+bool send_synthetic_press(unsigned long window, KeySym keysym) {
+  Display *display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XEvent event{};
+  event.xkey.type = KeyPress;
+  event.xkey.display = display;
+  event.xkey.window = window;
+  event.xkey.root = DefaultRootWindow(display);
+  event.xkey.time = CurrentTime;
+  event.xkey.same_screen = True;
+  event.xkey.keycode = XKeysymToKeycode(display, keysym);
+  bool sent = XSendEvent(display, window, True, KeyPressMask, &event) != 0;
+  XSync(display, False);
+  XCloseDisplay(display);
+  return sent;
+}
+
+// Another program sends the window a lone Alt press (XSendEvent, no release), as automation
+// tools do. The keys typed next carry the real modifier state, without Alt: the Alt is
+// let go, so a and Enter arrive as themselves, not as Alt+A and the full-screen toggle.
+TEST_F(WindowKeys, ASyntheticAltPressWithoutItsReleaseHoldsNothing) {
+  if (caps_was_on) {
+    ASSERT_TRUE(x_send_keys(window, {"Caps_Lock"}));
+    ASSERT_TRUE(child_wait_stdout(&child, "hit -100301\n", 5000)) << child.out;
+  }
+  ASSERT_TRUE(x_send_keys(window, {"z"}));  // the window has the focus from here on
+  ASSERT_TRUE(child_wait_stdout(&child, "inkey 122\n", 10000)) << child.out;
+  const size_t start = child.out.size();
+  ASSERT_TRUE(send_synthetic_press(window, XK_Alt_L));
+  ASSERT_TRUE(child_wait_stdout(&child, "hit 100308\n", 10000)) << child.out;
+  ASSERT_TRUE(xdotool({"key", "--delay", "30", "a", "Return", "Return", "x"}));
+  child_wait_stdout(&child, "hit -120\n", 10000);
+  const std::string typed = child.out.substr(start);
+  if (caps_was_on) x_send_keys(window, {"Caps_Lock"});
+  EXPECT_EQ(output_lines_with(typed, "inkey "), (std::vector<std::string>{"97", "13", "13", "120"}))
+      << typed;
+  EXPECT_NE(typed.find("hit -100308\n"), std::string::npos) << "Alt let go: " << typed;
 }
 
 // Caps Lock and Num Lock reach the runtime through the lock-key synchronisation, which

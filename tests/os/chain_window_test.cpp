@@ -1,4 +1,4 @@
-// CHAIN between real programs, and the close button during a long SHELL.
+// CHAIN between real programs, and the close button or a signal during a long SHELL.
 #include <signal.h>
 
 #include <chrono>
@@ -97,29 +97,57 @@ TEST_F(ChainWindowTest, FailingChainLeavesNoStateFileAnywhere) {
   EXPECT_FALSE(fs::exists(dir + "/a/x"));
 }
 
-TEST_F(ChainWindowTest, CloseButtonEndsTheProgramDuringALongShell) {
-  Child child;
-  ProcessOptions options;
-  options.args = {"shell"};
-  ASSERT_TRUE(child_start(&child, dir + "/a/first", options));
-  ASSERT_TRUE(child_wait_stdout(&child, "shelling", 10000)) << child.err;
-  unsigned long window = x_find_window_of_pid(child.pid, 10000);
-  ASSERT_NE(window, 0ul);
-  for (int i = 0; i < 1000 && read(dir + "/a/shell.pid").size() < 2; i++)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_GE(read(dir + "/a/shell.pid").size(), 2u);
-  int64_t start = monotonic_us();
-  ASSERT_TRUE(x_send_delete_window(window));
-  ProcessResult r = child_wait(&child, 10000);
-  double ms = double(monotonic_us() - start) / 1000.0;
-  EXPECT_TRUE(r.exited);
-  EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.out.find("after"), std::string::npos);
-  RecordProperty("close_during_shell_ms", std::to_string(int(ms)));
-  std::printf("close button during SHELL \"sleep 30\": process ended after %.0f ms\n", ms);
-  // The sleep the shell left behind, by the id it wrote.
-  std::string pid = read(dir + "/a/shell.pid");
-  if (!pid.empty()) kill(std::stoi(pid), SIGKILL);
+// Whether the process is still running (a zombie nobody collects has ended).
+bool process_running(const std::string &pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  size_t state = line.rfind(')');
+  return state != std::string::npos && state + 2 < line.size() && line[state + 2] != 'Z';
+}
+
+// The close button or a signal during a long SHELL: the program ends at once, and the
+// child it waited for ends with it, with everything that child started.
+TEST_F(ChainWindowTest, TheProgramEndsDuringALongShellAndTheChildWithIt) {
+  for (const char *how : {"close button", "SIGTERM"}) {
+    SCOPED_TRACE(how);
+    fs::remove(dir + "/a/shell.pid");
+    fs::remove(dir + "/a/sleep.pid");
+    Child child;
+    ProcessOptions options;
+    options.args = {"shell"};
+    ASSERT_TRUE(child_start(&child, dir + "/a/first", options));
+    ASSERT_TRUE(child_wait_stdout(&child, "shelling", 10000)) << child.err;
+    unsigned long window = x_find_window_of_pid(child.pid, 10000);
+    ASSERT_NE(window, 0ul);
+    for (int i = 0; i < 1000 && read(dir + "/a/sleep.pid").size() < 2; i++)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto id_in = [&](const char *name) {
+      std::string text = read(dir + "/a/" + name);
+      return text.size() >= 2 ? std::to_string(std::stoi(text)) : std::string();
+    };
+    const std::string shell = id_in("shell.pid"), sleeper = id_in("sleep.pid");
+    ASSERT_FALSE(shell.empty());
+    ASSERT_FALSE(sleeper.empty());
+    ASSERT_TRUE(process_running(shell) && process_running(sleeper));
+    int64_t start = monotonic_us();
+    if (std::string(how) == "SIGTERM")
+      ASSERT_EQ(kill(child.pid, SIGTERM), 0);
+    else
+      ASSERT_TRUE(x_send_delete_window(window));
+    ProcessResult r = child_wait(&child, 10000);
+    double ms = double(monotonic_us() - start) / 1000.0;
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.out.find("after"), std::string::npos);
+    std::printf("%s during SHELL \"sleep 30\": process ended after %.0f ms\n", how, ms);
+    // The interpreter and its sleep are gone by the time the program has ended.
+    EXPECT_FALSE(process_running(shell)) << "the interpreter, " << shell;
+    EXPECT_FALSE(process_running(sleeper)) << "the sleep it started, " << sleeper;
+    for (const std::string &pid : {shell, sleeper})
+      if (process_running(pid)) kill(std::stoi(pid), SIGKILL);
+  }
 }
 
 TEST_F(ChainWindowTest, ShellLeavesFullScreenForTheChildAndComesBack) {

@@ -4,8 +4,9 @@
 //                     it reports "chain failed <error>" on stdout and ends
 //   fullshell         SCREEN 12 in full screen (stretched), reports "before <mode>", then a
 //                     SHELL that says "child" and waits for a file "go"; then "after <mode>"
-//   shell             reports "shelling", then SHELL "sleep 30" (the shell's id goes to
-//                     shell.pid); reports "after" when done
+//   shell             reports "shelling", then a SHELL whose interpreter starts "sleep 30"
+//                     and waits for it (their ids go to shell.pid and sleep.pid); reports
+//                     "after" when done
 //   anything else     the chained program: writes report.txt in its working folder (the
 //                     COMMAND$ line, the working folder, then the screen's rows) and ends
 #include <filesystem>
@@ -56,7 +57,7 @@ void main_module() {
   }
   if (command == "shell") {
     say("shelling");
-    rt_shell(text("echo $$ > shell.pid; exec sleep 30 > /dev/null 2>&1"), 1);
+    rt_shell(text("echo $$ > shell.pid; sleep 30 > /dev/null 2>&1 & echo $! > sleep.pid; wait"), 1);
     // The event check after every statement parks the program when it is shutting down.
     if (rt_control.stop_all.load()) program_thread_park();
     say("after");

@@ -150,7 +150,7 @@ TEST(WindowsOs, ShellCommandsRunAndReportTheirExitCode) {
   ASSERT_TRUE(platform_shell_available());
   ScratchFolder scratch;
   const std::string out = scratch.path + "out.txt";
-  const int pid = platform_shell_start("echo made>\"" + out + "\"& exit 3", true);
+  const int pid = platform_shell_start("echo made>\"" + out + "\"& exit 3", true, true);
   ASSERT_GT(pid, 0);
   int code = -1;
   ASSERT_EQ(platform_process_wait(pid, &code, 30000), 1);
@@ -186,7 +186,7 @@ TEST(WindowsOs, ProgramsStartDirectlyWithTheirArgumentsWhole) {
   EXPECT_EQ(platform_process_poll(999999, &code), -1);
 
   // A child still running reports 0 and can be let go without waiting.
-  const int slow = platform_shell_start("ping -n 3 127.0.0.1 >NUL", true);
+  const int slow = platform_shell_start("ping -n 3 127.0.0.1 >NUL", true, false);
   ASSERT_GT(slow, 0);
   EXPECT_EQ(platform_process_poll(slow, &code), 0);
   platform_process_release(slow);

@@ -255,6 +255,9 @@ void draw_rows(const uint32_t *pixels, const Placement &p, int32_t top, int32_t 
 }  // namespace
 
 namespace {
+// force_redraw: 1 when a reshape, an exposure or a full-screen switch lost the picture; the
+// repeat of such a drawing asks with 2, which asks for nothing further.
+constexpr int32_t FORCE_REDRAW_EVENT = 1, FORCE_REDRAW_REPEAT = 2;
 // Set by the window thread's tick just before it requests a redisplay. A display call without it
 // comes from the window system (the window was shown or uncovered and its contents are
 // gone), so the newest frame is drawn again, whole, even though it was shown before.
@@ -289,10 +292,10 @@ static void present_newest() {
   // The Pause key freezes the window: nothing is drawn or marked shown until it is
   // released, so the newest frame appears as soon as the program goes on.
   if ((rt_control.paused.load() & PAUSED_BY_KEY) != 0) return;
-  // A reshape, an exposure or a full-screen change draws the whole frame.
+  // A reshape, an exposure or a full-screen change draws the whole frame: the next frame
+  // drawn, so a presentation that returns below before drawing leaves the request standing.
   bool redraw_only_changes =
       ws.force_redraw == 0 && ws.fullscreen_request.load() == FULLSCREEN_NO_REQUEST;
-  ws.force_redraw = 0;
 
   // In a window, the window follows the frame's size.
   if (ws.fullscreen_mode.load() == FULLSCREEN_WINDOWED &&
@@ -311,6 +314,8 @@ static void present_newest() {
   // Draw: pixel for pixel in a plain window, else scaled to the window or screen. A frame
   // that differs from the one on the window in a band of rows redraws that band alone.
   const Placement placement = place_frame(w, h);
+  const int32_t forced = ws.force_redraw;
+  ws.force_redraw = 0;
   const bool partial = redraw_only_changes && backend_partial_present_available() &&
                        drawn.serial != 0 && slot.base_serial.load() == drawn.serial &&
                        placement == drawn.placement;
@@ -334,14 +339,11 @@ static void present_newest() {
   // among those marked.
   mark_displayed_before_newest();
   // A software renderer may still draw the first picture after a reshape into a back
-  // buffer of the old size (shifted in the window); an unchanged frame would then stay
-  // wrong, so the first drawing at a new window size is repeated at the next tick.
-  static int32_t drawn_width = 0, drawn_height = 0;
-  if (ws.window_width != drawn_width || ws.window_height != drawn_height) {
-    drawn_width = ws.window_width;
-    drawn_height = ws.window_height;
-    ws.force_redraw = 1;
-  }
+  // buffer of an earlier size (cut or shifted in the window): it takes up the window's
+  // size only after a swap. Rows drawn over such a picture would keep it wrong for good, so
+  // a whole drawing that a reshape, an exposure or a full-screen switch asked for is drawn
+  // again, whole, at the next tick (FORCE_REDRAW_REPEAT), whatever size it was drawn at.
+  if (forced == FORCE_REDRAW_EVENT && ws.force_redraw == 0) ws.force_redraw = FORCE_REDRAW_REPEAT;
 }
 
 // True when a presentation would draw something: a frame not shown yet, a full-screen

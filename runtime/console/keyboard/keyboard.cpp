@@ -198,8 +198,34 @@ void key_release(int32_t code) { key_release_event(code); }
 
 // ---- the window layer's callbacks ------------------------------------------------------------
 
+namespace {
+// A key event carries the modifiers held when it happened. A modifier the key-down list
+// holds but the event does not was let go unseen, or its press came alone from another
+// program (XSendEvent): it is released now, so a press without its release cannot hold it
+// for ever (a held Alt turns every Enter into the full-screen toggle).
+void release_modifiers_not_in(int modifiers) {
+  static const struct {
+    int bit;
+    KeyCode left, right;
+  } pairs[] = {{KEY_MOD_SHIFT, KEY_LEFT_SHIFT, KEY_RIGHT_SHIFT},
+               {KEY_MOD_CTRL, KEY_LEFT_CTRL, KEY_RIGHT_CTRL},
+               {KEY_MOD_ALT, KEY_LEFT_ALT, KEY_RIGHT_ALT}};
+  for (const auto &p : pairs) {
+    if (modifiers & p.bit) continue;
+    for (KeyCode k : {p.left, p.right})
+      if (key_is_down(k)) key_release_event(k);
+  }
+}
+}  // namespace
+
+void glut_key_modifiers_seen(int modifiers) {
+  ProducerTurn turn;
+  release_modifiers_not_in(modifiers);
+}
+
 void glut_key_ascii(int c, int press, int modifiers) {
   ProducerTurn turn;
+  release_modifiers_not_in(modifiers);
   if (modifiers & KEY_MOD_CTRL) {
     // Ctrl+letter arrives as its control code; Enter, Backspace and Tab arrive as
     // themselves (10 on hosts that report Ctrl+Enter as a line feed).

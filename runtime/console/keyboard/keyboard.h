@@ -75,6 +75,10 @@ void glut_key_special(int key, int press);
 // and its argument; nothing when the program has none.
 void program_event_call(int32_t handler, int64_t argument);
 
+// The modifiers a key event other than a modifier's own carries: one the runtime holds
+// down but the event does not is released (glut_key_ascii does the same itself).
+void glut_key_modifiers_seen(int modifiers);
+
 int32_t key_is_down(KeyCode k);
 void bios_shift_flags_update();
 BasicString *rt_inkey();  // INKEY$

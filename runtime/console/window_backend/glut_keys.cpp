@@ -60,8 +60,17 @@ void on_glut_keyboard(unsigned char key, int, int) {
 void on_glut_keyboard_up(unsigned char key, int, int) {
   glut_key_ascii(key & 0xFF, 0, glutGetModifiers());
 }
+namespace {
+// A modifier's own event carries the state from before it; only other keys tell.
+bool modifier_key(int key) { return key >= GLUT_KEY_SHIFT_L && key <= GLUT_KEY_ALT_R; }
+}  // namespace
+
 void on_glut_special(int key, int, int) {
   key_repeat_setup();
+  if (!modifier_key(key)) glut_key_modifiers_seen(glutGetModifiers());
   glut_key_special(key, 1);
 }
-void on_glut_special_up(int key, int, int) { glut_key_special(key, 0); }
+void on_glut_special_up(int key, int, int) {
+  if (!modifier_key(key)) glut_key_modifiers_seen(glutGetModifiers());
+  glut_key_special(key, 0);
+}
