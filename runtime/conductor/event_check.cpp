@@ -3,6 +3,7 @@
 #include "runtime/errors/errors.h"
 
 #include "runtime/conductor/conductor.h"
+#include "runtime/console/keyboard/keyboard.h"
 #include "runtime/files/files.h"
 #include "runtime/platform/platform.h"
 #include "runtime/sound/sound.h"
