@@ -264,13 +264,15 @@ struct Emitter {
       const Expr &a = *args[i];
       const Symbol &p = *r.params[i];
       bool variable = a.symbol && a.symbol->kind != SymbolKind::Constant && a.type == p.type &&
-                      (a.kind == ExprKind::Name || a.kind == ExprKind::Call) && !p.by_value;
+                      (a.kind == ExprKind::Name || a.kind == ExprKind::Call) && !p.by_value &&
+                      !a.parenthesized;
       if (p.type == Type::String) {
         s += variable ? lvalue(a) : "TarnStringArgument(" + str(a) + ").text";
       } else if (variable) {
         s += a.kind == ExprKind::Call ? "&" + element(a) : a.symbol->cpp;
       } else {
-        s += "tarn_argument<" + std::string(cpp_type(p.type)) + ">(" + conv(a, p.type) + ")";
+        s += "tarn_argument<" + std::string(cpp_type(p.type)) + ">(" + cpp_type(p.type) + "(" +
+             conv(a, p.type) + "))";
       }
     }
     return s + ")";
@@ -494,8 +496,9 @@ struct Emitter {
       case StmtKind::Assign: {
         const Expr &t = *s.exprs[0];
         const Expr &v = *s.exprs[1];
-        std::string code = t.type == Type::String ? "bstr_set(" + lvalue(t) + ", " + str(v) + ")"
-                                                  : lvalue(t) + " = " + conv(v, t.type);
+        std::string code = t.type == Type::String
+                               ? "bstr_set(" + lvalue(t) + ", " + str(v) + ")"
+                               : "tarn_store(" + lvalue(t) + ", " + conv(v, t.type) + ")";
         statement_line(s, code, stmt_temporaries(s));
         return;
       }
@@ -695,11 +698,11 @@ struct Emitter {
           const Builtin &b = BUILTINS[s.builtin];
           std::string p = b.pattern;
           if (p == "@MIDSET") {
-            std::string n = s.exprs.size() > 3 && s.exprs[2] ? conv(*s.exprs[2], Type::Long) : "0";
+            const Expr *n = s.exprs[2].get();
             statement_line(s, "rt_mid_set(" + lvalue(*s.exprs[0]) + ", " +
-                                  conv(*s.exprs[1], Type::Long) + ", " + n + ", " +
-                                  str(*s.exprs.back()) + ", " + (s.exprs.size() > 3 ? "1" : "0") +
-                                  ")");
+                                  conv(*s.exprs[1], Type::Long) + ", " +
+                                  (n ? conv(*n, Type::Long) : std::string("0")) + ", " +
+                                  str(*s.exprs[3]) + ", " + (n ? "1" : "0") + ")");
             return;
           }
           if (p == "@LSET" || p == "@RSET") {

@@ -71,7 +71,7 @@ struct Lexer {
     return pos + ahead < file.text.size() ? file.text[pos + ahead] : '\0';
   }
   void add(Tok kind, std::string text, uint32_t start, int32_t col) {
-    tokens.push_back({kind, std::move(text), line, col, start});
+    tokens.push_back({kind, std::move(text), line, col, start, pos - start});
   }
   void skip_to_line_end() {
     while (pos < file.text.size() && file.text[pos] != '\n') ++pos;

@@ -123,7 +123,8 @@ struct Parser {
   std::string text_from(size_t first) const {
     if (first >= toks.size()) return "";
     uint32_t a = toks[first].offset;
-    uint32_t b = tok().offset;
+    // Up to the end of the last token taken: a comment after it is not part of the text.
+    uint32_t b = p > first ? toks[p - 1].offset + toks[p - 1].length : a;
     if (b < a) b = a;
     std::string s = file.text.substr(a, b - a);
     while (!s.empty() &&
@@ -251,6 +252,7 @@ struct Parser {
       advance();
       ExprPtr e = expression();
       expect_op(")");
+      e->parenthesized = true;
       return e;
     }
     if (t.kind == Tok::Name && !is_statement_word(t.text) && t.text != "AND" && t.text != "OR" &&
@@ -520,6 +522,30 @@ struct Parser {
       advance();
       skip_statement();
       return nullptr;
+    }
+    if (w == "MID$" && tok(1).kind == Tok::Op && tok(1).text == "(") {
+      // MID$(target, start[, length]) = value
+      advance();
+      advance();
+      auto s = new_stmt(StmtKind::Call, t);
+      s->builtin = builtin_find(w, true);
+      s->name = w;
+      s->exprs.push_back(primary());
+      expect_op(",");
+      s->exprs.push_back(expression());
+      s->exprs.push_back(accept_op(",") ? expression() : nullptr);
+      expect_op(")");
+      expect_op("=");
+      s->exprs.push_back(expression());
+      return s;
+    }
+    if (w == "ERROR") {
+      advance();
+      auto s = new_stmt(StmtKind::Call, t);
+      s->builtin = builtin_find(w, true);
+      s->name = w;
+      s->exprs.push_back(expression());
+      return s;
     }
     if (is_statement_word(w) || keyword_not_built(w)) {
       error_here(w + " is not built yet in tarn");

@@ -52,6 +52,7 @@ struct Token {
   int32_t line;
   int32_t column;
   uint32_t offset;  // byte offset in the source
+  uint32_t length;  // bytes of source it covers
 };
 // Tokens of the whole file; errors for bytes that start no token. Never fails outright.
 std::vector<Token> lex(const SourceFile &file, Diagnostics &diagnostics);
@@ -86,6 +87,7 @@ struct Expr {
   int32_t builtin = -1;         // index of a built-in function
   std::string record;           // record type name for Type::Record values
   Type deftype = Type::Single;  // the DEFtype default of the name's first letter here
+  bool parenthesized = false;   // (x): a value, never passed by reference
 };
 using ExprPtr = std::unique_ptr<Expr>;
 

@@ -129,6 +129,13 @@ inline void tarn_swap_strings(BasicString *a, BasicString *b) {
   bstr_free(held);
 }
 
+// A numeric assignment: a statement whose value raised an error leaves its target as it
+// was (RESUME NEXT goes on with the old value).
+template <typename T, typename V>
+inline void tarn_store(T &target, V value) {
+  if (!rt_error_pending()) target = T(value);
+}
+
 // A string literal of the program text: a read-only temporary.
 #define LIT(text) bstr_from_text(text, int32_t(sizeof(text) - 1))
 
