@@ -4,6 +4,7 @@
 // become C++ blocks and jumps become labels and goto. GOSUB pushes a return point on the
 // runtime's return stack and RETURN dispatches through a switch, as the hand translation of
 // the game does. The output depends only on the program, so it is deterministic.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,19 @@ const char *cpp_type(Type t) {
     case Type::String: return "BasicString *";
     default: return "float";
   }
+}
+
+// The C++ type of a value; records are the structs emitted for their TYPEs.
+std::string ctype(Type t, const std::string &record) {
+  if (t != Type::Record) return cpp_type(t);
+  std::string s = "T_";
+  for (char c : record) s += char(std::tolower(uint8_t(c)));
+  return s;
+}
+std::string field_name(const std::string &f) {
+  std::string s = "f_";
+  for (char c : f) s += char(std::tolower(uint8_t(c)));
+  return s;
 }
 
 // A C++ string literal of any bytes.
@@ -89,12 +103,18 @@ struct Emitter {
     const Symbol &s = *e.symbol;
     if (s.type == Type::String)
       return "tarn_string_element(" + s.cpp + ", " + index(*e.args[0]) + ")";
-    return "tarn_element<" + std::string(cpp_type(s.type)) + ">(" + s.cpp + ", " +
-           index(*e.args[0]) + ")";
+    return "tarn_element<" + ctype(s.type, s.record) + ">(" + s.cpp + ", " + index(*e.args[0]) +
+           ")";
   }
 
   // An lvalue (numbers) or the BasicString (strings) of an assignable expression.
   std::string lvalue(const Expr &e) {
+    if (e.kind == ExprKind::Member) {
+      std::string field = lvalue(*e.args[0]) + "." + field_name(e.text);
+      if (e.type == Type::String)  // a STRING * n field: a descriptor over its bytes
+        return "bstr_new_fixed(" + field + ", " + std::to_string(e.fixed_length) + ", 1)";
+      return field;
+    }
     if (e.kind == ExprKind::Call) return element(e);
     return var_ref(*e.symbol);
   }
@@ -157,6 +177,7 @@ struct Emitter {
         return "(-" + wide(*e.args[0]) + ")";
       }
       case ExprKind::Binary: return binary(e);
+      case ExprKind::Member: return lvalue(e);
       default: return "0";
     }
   }
@@ -251,6 +272,7 @@ struct Emitter {
         if (e.routine) return routine_call(*e.routine, e.args);
         return builtin_call(e);
       case ExprKind::Binary: return binary(e);
+      case ExprKind::Member: return lvalue(e);
       default: return "blank_string";
     }
   }
@@ -266,12 +288,14 @@ struct Emitter {
       bool variable = a.symbol && a.symbol->kind != SymbolKind::Constant && a.type == p.type &&
                       (a.kind == ExprKind::Name || a.kind == ExprKind::Call) && !p.by_value &&
                       !a.parenthesized;
-      if (p.type == Type::String) {
+      if (p.type == Type::Record) {
+        s += "&" + lvalue(a);
+      } else if (p.type == Type::String) {
         s += variable ? lvalue(a) : "TarnStringArgument(" + str(a) + ").text";
       } else if (variable) {
         s += a.kind == ExprKind::Call ? "&" + element(a) : a.symbol->cpp;
       } else {
-        s += "tarn_argument<" + std::string(cpp_type(p.type)) + ">(" + cpp_type(p.type) + "(" +
+        s += "tarn_argument<" + ctype(p.type, p.record) + ">(" + cpp_type(p.type) + "(" +
              conv(a, p.type) + "))";
       }
     }
@@ -496,7 +520,9 @@ struct Emitter {
       case StmtKind::Assign: {
         const Expr &t = *s.exprs[0];
         const Expr &v = *s.exprs[1];
-        std::string code = t.type == Type::String
+        std::string code = t.kind == ExprKind::Member && t.type == Type::String
+                               ? "rt_lset(" + lvalue(t) + ", " + str(v) + ")"
+                           : t.type == Type::String
                                ? "bstr_set(" + lvalue(t) + ", " + str(v) + ")"
                                : "tarn_store(" + lvalue(t) + ", " + conv(v, t.type) + ")";
         statement_line(s, code, stmt_temporaries(s));
@@ -682,7 +708,7 @@ struct Emitter {
               d.bounds[0].first ? conv(*d.bounds[0].first, Type::Long) : "tarn_option_base";
           std::string upper = conv(*d.bounds[0].second, Type::Long);
           std::string size =
-              sym.type == Type::String ? "8" : "sizeof(" + std::string(cpp_type(sym.type)) + ")";
+              sym.type == Type::String ? "8" : "sizeof(" + ctype(sym.type, sym.record) + ")";
           statement_line(s, sym.cpp + " = rt_dim(" + lower + ", " + upper + ", " + size + ", " +
                                 (sym.type == Type::String ? "1" : "0") + ", 0)");
         }
@@ -821,8 +847,8 @@ struct Emitter {
     for (size_t i = 0; i < r.params.size(); ++i) {
       if (i) s += ", ";
       const Symbol &p = *r.params[i];
-      s += p.type == Type::String ? "BasicString *" + p.cpp
-                                  : std::string(cpp_type(p.type)) + " *" + p.cpp;
+      s +=
+          p.type == Type::String ? "BasicString *" + p.cpp : ctype(p.type, p.record) + " *" + p.cpp;
     }
     return s + ")";
   }
@@ -832,11 +858,12 @@ struct Emitter {
     if (s.kind == SymbolKind::Variable) {
       if (s.type == Type::String)
         line(decl + " = bstr_new(0, 0);  // " + s.name);
+      else if (s.type == Type::Record)
+        line(decl + " = new_record<" + ctype(s.type, s.record) + ">();  // " + s.name);
       else
-        line(decl + " = new_cell<" + std::string(cpp_type(s.type)) + ">();  // " + s.name);
+        line(decl + " = new_cell<" + ctype(s.type, s.record) + ">();  // " + s.name);
     } else if (s.kind == SymbolKind::Array) {
-      std::string size =
-          s.type == Type::String ? "8" : "sizeof(" + std::string(cpp_type(s.type)) + ")";
+      std::string size = s.type == Type::String ? "8" : "sizeof(" + ctype(s.type, s.record) + ")";
       if (s.is_static)  // used without DIM: 0 TO 10
         line((global ? s.cpp : "ArrayDescriptor *" + s.cpp) + " = rt_dim(0, 10, " + size + ", " +
              (s.type == Type::String ? "1" : "0") + ", 0);  // " + s.name + "()");
@@ -873,7 +900,7 @@ struct Emitter {
         if (s.type == Type::String) {
           line("BasicString *result = bstr_new(0, 0);");
         } else {
-          line(std::string(cpp_type(s.type)) + " *result = new_cell<" + cpp_type(s.type) + ">();");
+          line(ctype(s.type, s.record) + " *result = new_cell<" + cpp_type(s.type) + ">();");
         }
       }
     }
@@ -932,8 +959,8 @@ struct Emitter {
       const Symbol &s = *kv.second;
       if (s.kind == SymbolKind::Variable)
         out << "static "
-            << (s.type == Type::String ? "BasicString *" : std::string(cpp_type(s.type)) + " *")
-            << s.cpp << " = nullptr;  // " << s.name << "\n";
+            << (s.type == Type::String ? "BasicString *" : ctype(s.type, s.record) + " *") << s.cpp
+            << " = nullptr;  // " << s.name << "\n";
       if (s.kind == SymbolKind::Array)
         out << "static ArrayDescriptor *" << s.cpp << " = nullptr;  // " << s.name << "()\n";
     }
@@ -980,6 +1007,22 @@ struct Emitter {
     out << "// Translated by tarn from " << file.name << ". Each statement names its line of the\n"
         << "// BASIC source and the BASIC text it stands for.\n";
     out << "#include \"tarn/support/program.h\"\n";
+    // The TYPEs, in source order.
+    std::vector<const Record *> records;
+    for (auto &kv : program.records) records.push_back(&kv.second);
+    std::sort(records.begin(), records.end(),
+              [](const Record *a, const Record *b) { return a->line < b->line; });
+    for (const Record *r : records) {
+      out << "\nstruct " << ctype(Type::Record, r->name) << " {  // TYPE " << r->name << "\n";
+      for (const RecordField &f : r->fields) {
+        if (f.type == Type::String)
+          out << "  uint8_t " << field_name(f.name) << "["
+              << (f.fixed_length > 0 ? f.fixed_length : 1) << "];\n";
+        else
+          out << "  " << ctype(f.type, f.record) << " " << field_name(f.name) << ";\n";
+      }
+      out << "};\n";
+    }
     out << "\n";
     for (auto &r : program.routines) out << "static " << signature(*r) << ";\n";
     // DATA items, in source order.

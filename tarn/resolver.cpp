@@ -96,7 +96,8 @@ struct Resolver {
   std::map<Routine *, std::map<std::string, std::string>> routine_as_declared;
   std::set<std::string> labels;
 
-  Type type_from_as(const std::string &as, int32_t line, int32_t column) {
+  Type type_from_as(const std::string &as, int32_t line, int32_t column,
+                    std::string *record = nullptr) {
     if (as == "INTEGER") return Type::Integer;
     if (as == "LONG") return Type::Long;
     if (as == "SINGLE") return Type::Single;
@@ -104,8 +105,8 @@ struct Resolver {
     if (as == "_FLOAT") return Type::Float;
     if (as == "STRING") return Type::String;
     if (program.records.count(as)) {
-      diag.error(line, column, "TYPE records (AS " + as + ") are not built yet in tarn");
-      return Type::Single;
+      if (record) *record = as;
+      return Type::Record;
     }
     diag.error(line, column, "unknown type " + as);
     return Type::Single;
@@ -206,10 +207,7 @@ struct Resolver {
     switch (e.kind) {
       case ExprKind::Number: e.type = number_type(e.text); return;
       case ExprKind::String: e.type = Type::String; return;
-      case ExprKind::Member:
-        diag.error(e.line, e.column, "TYPE records (." + e.text + ") are not built yet in tarn");
-        e.type = Type::Single;
-        return;
+      case ExprKind::Member: member(e); return;
       case ExprKind::Unary: {
         expr(*e.args[0]);
         Type t = e.args[0]->type;
@@ -225,6 +223,11 @@ struct Resolver {
         expr(*e.args[1]);
         Type a = e.args[0]->type, b = e.args[1]->type;
         const std::string &op = e.text;
+        if (a == Type::Record || b == Type::Record) {
+          mismatch(e, "a TYPE variable in an expression");
+          e.type = Type::Single;
+          return;
+        }
         bool relation =
             op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=";
         if (a == Type::String || b == Type::String) {
@@ -255,11 +258,32 @@ struct Resolver {
     }
   }
 
+  // record.field: the field of a TYPE variable, array element or field.
+  void member(Expr &e) {
+    expr(*e.args[0]);
+    const Expr &base = *e.args[0];
+    e.type = Type::Single;
+    if (base.type != Type::Record) {
+      diag.error(e.line, e.column, "." + e.text + " needs a variable of a TYPE");
+      return;
+    }
+    const Record &rec = program.records[base.record];
+    for (const RecordField &f : rec.fields) {
+      if (f.name != e.text) continue;
+      e.type = f.type;
+      e.record = f.record;
+      e.fixed_length = f.fixed_length;
+      return;
+    }
+    diag.error(e.line, e.column, "TYPE " + rec.name + " has no field " + e.text);
+  }
+
   void name(Expr &e) {
     std::string key = key_of(e.text, e.deftype, false);
     if (Symbol *s = find(key)) {
       e.symbol = s;
       e.type = s->type;
+      e.record = s->record;
       return;
     }
     if (Routine *r = find_routine(e.text); r && r->is_function) {
@@ -303,6 +327,7 @@ struct Resolver {
     if (Symbol *s = find(key)) {
       e.symbol = s;
       e.type = s->type;
+      e.record = s->record;
       if (s->dims && int(e.args.size()) != s->dims)
         diag.error(e.line, e.column,
                    "array " + s->name + " has " + std::to_string(s->dims) + " dimensions, not " +
@@ -386,7 +411,9 @@ struct Resolver {
           diag.error(e.args[i]->line, e.args[i]->column, "an array is needed here: name()");
         continue;
       }
-      if ((p->type == Type::String) != (a == Type::String)) mismatch(*e.args[i], "argument type");
+      if ((p->type == Type::String) != (a == Type::String) ||
+          (p->type == Type::Record) != (a == Type::Record) || p->record != e.args[i]->record)
+        mismatch(*e.args[i], "argument type");
     }
   }
 
@@ -429,7 +456,14 @@ struct Resolver {
     if (e.kind != ExprKind::Member) diag.error(e.line, e.column, "a variable is needed here");
   }
 
-  void assign_types(const Stmt &s, Type to, const Expr &value) {
+  void assign_types(const Stmt &s, const Expr &target, const Expr &value) {
+    Type to = target.type;
+    if ((to == Type::Record || value.type == Type::Record) &&
+        (to != value.type || target.record != value.record)) {
+      diag.error(value.line, value.column,
+                 "type mismatch: a TYPE variable needs one of its own TYPE");
+      return;
+    }
     if ((to == Type::String) != (value.type == Type::String))
       diag.error(value.line, value.column,
                  "type mismatch: a " +
@@ -439,11 +473,12 @@ struct Resolver {
 
   void dim(Stmt &s) {
     for (auto &d : s.dims) {
+      std::string record;
       Type t = has_suffix(d.name) ? type_of_suffix(d.name.back()) : d.deftype;
       if (!d.as_type.empty()) {
         if (has_suffix(d.name))
           diag.error(d.line, d.column, d.name + " has a suffix and an AS type");
-        t = type_from_as(d.as_type, d.line, d.column);
+        t = type_from_as(d.as_type, d.line, d.column, &record);
       }
       if (d.fixed_length)
         diag.error(d.line, d.column, "fixed-length strings (STRING * n) are not built yet in tarn");
@@ -478,6 +513,7 @@ struct Resolver {
         diag.error(d.line, d.column, "STATIC variables are not built yet in tarn");
       Symbol *sym = add(key, d.is_array ? SymbolKind::Array : SymbolKind::Variable, t, d.name);
       sym->shared = (s.flags & 2) != 0;
+      sym->record = record;
       sym->dims = d.is_array ? int(d.bounds.size()) : 0;
       d.symbol = sym;
     }
@@ -488,12 +524,15 @@ struct Resolver {
       case StmtKind::Assign: {
         target(*s.exprs[0]);
         expr(*s.exprs[1]);
-        assign_types(s, s.exprs[0]->type, *s.exprs[1]);
+        assign_types(s, *s.exprs[0], *s.exprs[1]);
         break;
       }
       case StmtKind::Print:
-        for (auto &e : s.exprs)
-          if (e) expr(*e);
+        for (auto &e : s.exprs) {
+          if (!e) continue;
+          expr(*e);
+          if (e->type == Type::Record) mismatch(*e, "PRINT cannot show a TYPE variable");
+        }
         break;
       case StmtKind::PrintUsing:
         for (auto &e : s.exprs) expr(*e);
@@ -666,16 +705,14 @@ struct Resolver {
         diag.error(r.line, r.column, "STATIC SUBs and FUNCTIONs are not built yet in tarn");
       for (Symbol *p : r.params) {
         Type t = p->type;
-        if (!p->record.empty()) {
-          t = type_from_as(p->record, r.line, r.column);
-          p->record.clear();
-        }
+
         p->type = t;
         std::string key = (has_suffix(p->name) ? p->name : p->name + suffix_of(t)) +
                           (p->kind == SymbolKind::Array ? "()" : "");
         Symbol *sym = add(key, p->kind == SymbolKind::Array ? SymbolKind::Array : SymbolKind::Param,
                           t, p->name);
         sym->by_value = p->by_value;
+        sym->record = p->record;
         sym->dims = p->dims;
         sym->cpp = cpp_name("p_", p->name);
         if (!has_suffix(p->name))
@@ -704,6 +741,25 @@ struct Resolver {
         diag.error(r->line, r->column, r->name + " is the name of a built-in");
       routines[key] = r.get();
     }
+    // The fields of every TYPE, in source order (a field's TYPE comes earlier).
+    for (auto &kv : program.records) {
+      for (RecordField &f : kv.second.fields) {
+        std::string as = f.record;
+        f.record.clear();
+        f.type = type_from_as(as, kv.second.line, 1, &f.record);
+        if (f.type == Type::Record && program.records[f.record].line >= kv.second.line)
+          diag.error(kv.second.line, 1,
+                     "TYPE " + f.record + " must be defined before TYPE " + kv.first);
+      }
+    }
+    // Parameter types before any call is looked at.
+    for (auto &r : program.routines)
+      for (Symbol *p : r->params)
+        if (!p->record.empty()) {
+          std::string as = p->record;
+          p->record.clear();
+          p->type = type_from_as(as, r->line, r->column, &p->record);
+        }
     routine_pass(program.main);
     for (auto &r : program.routines) routine_pass(*r);
   }

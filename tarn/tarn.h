@@ -87,6 +87,7 @@ struct Expr {
   int32_t builtin = -1;         // index of a built-in function
   std::string record;           // record type name for Type::Record values
   Type deftype = Type::Single;  // the DEFtype default of the name's first letter here
+  int32_t fixed_length = 0;     // a TYPE's STRING * n field
   bool parenthesized = false;   // (x): a value, never passed by reference
 };
 using ExprPtr = std::unique_ptr<Expr>;

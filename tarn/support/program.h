@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -85,12 +86,25 @@ T *new_cell() {
   return cell;
 }
 
+// A TYPE variable in variable storage, every byte 0.
+template <typename T>
+T *new_record() {
+  constexpr uintptr_t STEP = 16;
+  const uintptr_t next = reinterpret_cast<uintptr_t>(variable_storage.next_free);
+  const uint32_t pad = uint32_t((STEP - next % STEP) % STEP);
+  const uint32_t size = uint32_t((sizeof(T) + STEP - 1) / STEP * STEP);
+  const uintptr_t raw = reinterpret_cast<uintptr_t>(rt_var_alloc(pad + size));
+  T *record = reinterpret_cast<T *>((raw + STEP - 1) & ~(STEP - 1));
+  std::memset(static_cast<void *>(record), 0, sizeof(T));
+  return record;
+}
+
 // Array elements; an array used before its DIM ran is error 9 and a spare cell.
 template <typename T>
 T &tarn_element(ArrayDescriptor *array, int32_t index) {
   if (!array) {
     static T spare;
-    spare = 0;
+    spare = T{};
     rt_error(ERR_SUBSCRIPT_OUT_OF_RANGE);
     return spare;
   }
