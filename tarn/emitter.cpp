@@ -85,6 +85,41 @@ struct Emitter {
   std::vector<int> exit_do, exit_for;
   std::ostringstream hidden;  // declarations of hidden locals, written at the routine's top
   std::map<std::string, int> error_targets;
+  // A FOR loop of plain numeric statements keeps its variables in C++ locals (registers);
+  // they are stored back before every event check and read again after it.
+  std::map<const Symbol *, std::string> promoted;
+  std::string spill_code, reload_code;
+
+  // True when an expression reads only numeric variables, constants and literals, with
+  // operators: nothing in it can look at a variable's cell.
+  static bool plain_numeric(const Expr &e, std::vector<const Symbol *> &vars) {
+    if (!type_is_numeric(e.type)) return false;
+    switch (e.kind) {
+      case ExprKind::Number: return true;
+      case ExprKind::Name:
+        if (!e.symbol) return false;
+        if (e.symbol->kind == SymbolKind::Constant) return true;
+        if (e.symbol->kind != SymbolKind::Variable) return false;
+        vars.push_back(e.symbol);
+        return true;
+      case ExprKind::Unary:
+      case ExprKind::Binary:
+        for (auto &a : e.args)
+          if (!plain_numeric(*a, vars)) return false;
+        return true;
+      default: return false;
+    }
+  }
+  static bool plain_loop(const Stmt &s, std::vector<const Symbol *> &vars) {
+    for (auto &e : s.exprs)
+      if (!plain_numeric(*e, vars)) return false;
+    for (auto &b : s.body) {
+      if (b->kind != StmtKind::Assign) return false;
+      if (!plain_numeric(*b->exprs[0], vars) || !plain_numeric(*b->exprs[1], vars)) return false;
+      if (b->exprs[0]->kind != ExprKind::Name) return false;
+    }
+    return true;
+  }
 
   void line(const std::string &text) {
     for (int i = 0; i < indent; ++i) out << "  ";
@@ -94,6 +129,8 @@ struct Emitter {
   // ---- expressions --------------------------------------------------------------------------
   std::string var_ref(const Symbol &s) {
     if (s.type == Type::String) return s.cpp;
+    auto held = promoted.find(&s);
+    if (held != promoted.end()) return held->second;
     return "(*" + s.cpp + ")";
   }
 
@@ -183,7 +220,13 @@ struct Emitter {
   }
 
   // A floating-point operand in extended precision.
-  std::string wide(const Expr &e) { return "(long double)(" + num(e) + ")"; }
+  std::string wide(const Expr &e) {
+    return e.type == Type::Float ? "(long double)(" + num(e) + ")" : "double(" + num(e) + ")";
+  }
+  // Both operands of a floating-point operation in the precision of its result.
+  std::string floating(const Expr &e, Type result) {
+    return result == Type::Float ? "(long double)(" + num(e) + ")" : "double(" + num(e) + ")";
+  }
 
   std::string binary(const Expr &e) {
     const Expr &a = *e.args[0];
@@ -222,8 +265,8 @@ struct Emitter {
       return std::string(op == "\\" ? "tarn_idiv" : "tarn_mod") + bits + "(" + conv(a, e.type) +
              ", " + conv(b, e.type) + ")";
     }
-    if (op == "/") return "tarn_divide(" + wide(a) + ", " + wide(b) + ")";
-    if (op == "^") return "tarn_power(" + wide(a) + ", " + wide(b) + ")";
+    if (op == "/") return "tarn_divide(" + floating(a, e.type) + ", " + floating(b, e.type) + ")";
+    if (op == "^") return "tarn_power(" + floating(a, e.type) + ", " + floating(b, e.type) + ")";
     if (type_is_integral(e.type)) {
       std::string f = op == "+" ? "tarn_add" : op == "-" ? "tarn_sub" : "tarn_mul";
       std::string bits = e.type == Type::Integer ? "16" : "32";
@@ -412,6 +455,11 @@ struct Emitter {
 
   // One statement with its epilogue; the lean form when it can make no temporaries.
   void statement_line(const Stmt &s, const std::string &code, bool temporaries = true) {
+    if (!spill_code.empty()) {
+      line("REGISTER_STATEMENT(" + std::to_string(s.line) + ", " + text_of(s) + ", " + spill_code +
+           ", " + reload_code + ", " + code + ");");
+      return;
+    }
     line(std::string(temporaries ? "STATEMENT(" : "NUMERIC_STATEMENT(") + std::to_string(s.line) +
          ", " + text_of(s) + ", " + code + ");");
   }
@@ -632,6 +680,23 @@ struct Emitter {
         int id = ++counter;
         const Expr &var = *s.exprs[0];
         Type t = var.type;
+        std::vector<const Symbol *> vars;
+        bool registers = spill_code.empty() && plain_loop(s, vars);
+        if (registers) {
+          line("{  // " + s.basic + ": the loop's variables in registers");
+          ++indent;
+          std::string spill, reload;
+          for (const Symbol *v : vars) {
+            if (promoted.count(v)) continue;
+            std::string local = "r_" + v->cpp.substr(2);
+            line(std::string(cpp_type(v->type)) + " " + local + " = " + var_ref(*v) + ";");
+            spill += "*" + v->cpp + " = " + local + "; ";
+            reload += local + " = *" + v->cpp + "; ";
+            promoted[v] = local;
+          }
+          spill_code = "TARN_CODE(" + spill + ")";
+          reload_code = "TARN_CODE(" + reload + ")";
+        }
         std::string limit = hidden_local(t, "limit");
         std::string step = hidden_local(t, "step");
         std::string v = lvalue(var);
@@ -652,10 +717,23 @@ struct Emitter {
           next = v + " = tarn_add32(" + v + ", " + step + ")";
         else
           next = v + " = " + std::string(cpp_type(t)) + "((long double)" + v + " + " + step + ")";
-        line("NUMERIC_STATEMENT(" + std::to_string(s.end_line) + ", " + quote(s.end_basic) + ", " +
-             next + ");");
+        if (registers)
+          line("REGISTER_STATEMENT(" + std::to_string(s.end_line) + ", " + quote(s.end_basic) +
+               ", " + spill_code + ", " + reload_code + ", " + next + ");");
+        else
+          line("NUMERIC_STATEMENT(" + std::to_string(s.end_line) + ", " + quote(s.end_basic) +
+               ", " + next + ");");
         --indent;
         line("}");
+        if (registers) {
+          std::string spill = spill_code.substr(10, spill_code.size() - 11);
+          line(spill);
+          promoted.clear();
+          spill_code.clear();
+          reload_code.clear();
+          --indent;
+          line("}");
+        }
         out << "  tarn_exit_" << id << ":;\n";
         exit_for.pop_back();
         return;

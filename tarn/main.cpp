@@ -110,6 +110,7 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  std::ios::sync_with_stdio(false);  // --emit-cpp streams megabytes through std::cout
   Options o;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];

@@ -14,7 +14,7 @@
 // takes the whole line), checks each field against its target's type and stores them. A
 // line that does not fit gets "Redo from start" and is read again; the end of the input
 // raises error 62 (Input past end of file). end_line 0 when the statement ends with ';'.
-void rt_console_input(int32_t count, int32_t end_line);
+void console_input(int32_t count, int32_t end_line);
 
 // Exit code of a console program ended by an unhandled error.
 constexpr int CONSOLE_EXIT_ERROR = 1;

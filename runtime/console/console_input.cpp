@@ -88,7 +88,7 @@ void store(const InputTarget &t, const std::string &field, const InputFieldValue
 
 }  // namespace
 
-void rt_console_input(int32_t count, int32_t end_line) {
+void console_input(int32_t count, int32_t end_line) {
   if (rt_error_pending()) return;
   if (count < 1 || count > INPUT_MAX_TARGETS) {
     rt_error(ERR_ILLEGAL_FUNCTION_CALL);

@@ -51,6 +51,20 @@ inline void label_line(int32_t line) {
     __VA_ARGS__;                            \
   } while (statement_end(line))
 
+// A statement of a loop whose variables live in C++ locals: before the event check they
+// are stored back to their cells (an ON ... handler or the error trap may read them), and
+// read again after it. TARN_CODE wraps each list of stores so that it is one argument.
+#define TARN_CODE(...) __VA_ARGS__
+#define REGISTER_STATEMENT(line, basic, spill, reload, ...)                             \
+  do {                                                                                  \
+    __VA_ARGS__;                                                                        \
+  } while (rt_control.event_pending.load(std::memory_order_relaxed) && ([&]() -> bool { \
+             spill;                                                                     \
+             bool again_ = statement_end(line);                                         \
+             reload;                                                                    \
+             return again_;                                                             \
+           }()))
+
 // IF_TAKEN(line, "BASIC text", condition): an IF's (or a CASE's, or a loop test's)
 // condition, its temporaries freed with the result. Taken when it is true or an error is
 // pending; the check runs when taken, and a repeat evaluates the condition again.
@@ -147,7 +161,9 @@ inline void tarn_swap_strings(BasicString *a, BasicString *b) {
 // was (RESUME NEXT goes on with the old value).
 template <typename T, typename V>
 inline void tarn_store(T &target, V value) {
-  if (!rt_error_pending()) target = T(value);
+  // pending_error is written on the program thread only: a relaxed load is enough, and
+  // lets the compiler keep a loop's variables in registers.
+  if (!pending_error.load(std::memory_order_relaxed)) target = T(value);
 }
 
 // A string literal of the program text: a read-only temporary.
@@ -233,6 +249,39 @@ inline double tarn_double(long double v) {
   }
   return double(v);
 }
+// SINGLE and DOUBLE expressions are computed in DOUBLE, _FLOAT ones in extended precision.
+inline float tarn_single(double v) {
+  if (std::fabs(v) > FLT_MAX && std::isfinite(v)) {
+    rt_error(ERR_OVERFLOW);
+    return 0;
+  }
+  return float(v);
+}
+inline double tarn_double(double v) {
+  if (std::isinf(v)) {
+    rt_error(ERR_OVERFLOW);
+    return 0;
+  }
+  return v;
+}
+inline double tarn_divide(double a, double b) {
+  if (b == 0) {
+    rt_error(ERR_DIVISION_BY_ZERO);
+    return 0;
+  }
+  return a / b;
+}
+inline double tarn_power(double a, double b) {
+  if (a < 0 && b != std::floor(b)) {
+    rt_error(ERR_ILLEGAL_FUNCTION_CALL);
+    return 0;
+  }
+  if (a == 0 && b < 0) {
+    rt_error(ERR_DIVISION_BY_ZERO);
+    return 0;
+  }
+  return std::pow(a, b);
+}
 inline long double tarn_divide(long double a, long double b) {
   if (b == 0) {
     rt_error(ERR_DIVISION_BY_ZERO);
@@ -302,7 +351,7 @@ inline void print_end_line() { rt_print(blank_string, 1); }
 // The window's line editor, or standard input for a console program.
 inline void tarn_input(int32_t count, int32_t end_line) {
   if (dest_image && dest_image->is_console)
-    rt_console_input(count, end_line);
+    console_input(count, end_line);
   else
     rt_input(count, end_line);
 }
