@@ -116,7 +116,7 @@ struct Lexer {
   }
 
   void run() {
-    while (pos < file.text.size()) {
+    while (pos < file.text.size() && !diagnostics.full()) {
       unsigned char c = uint8_t(file.text[pos]);
       uint32_t start = pos;
       int32_t col = column();

@@ -354,6 +354,10 @@ struct Parser {
           if (std::strcmp(w, "NEXT") == 0) found = "NEXT";
         if (!found.empty()) break;
       }
+      if (diag.full()) {
+        p = toks.size() - 1;  // the report is full: nothing more is read
+        break;
+      }
       if (!next_statement_start(block)) break;
       const Token &t = tok();
       bool stop = false;

@@ -31,6 +31,9 @@ struct Diagnostics {
   std::vector<Diagnostic> list;
   void error(int32_t line, int32_t column, const std::string &message);
   bool any() const { return !list.empty(); }
+  // True once the report is full: the passes stop early rather than read on through a
+  // file of junk.
+  bool full() const { return list.size() > 1000; }
 };
 // "name:LINE:COL: error: message", the source line and a caret, one after another.
 void diagnostics_print(const Diagnostics &d, std::ostream &out);
