@@ -3,7 +3,7 @@ room = 1
 has_pen = 1
 has_coffee = 1
 DIM SHARED deadline AS DOUBLE, time_limit AS SINGLE
-DIM exits(1 TO 12) AS STRING
+DIM exits(1 TO 12) AS STRING, command AS STRING
 
 SCREEN 12
 COLOR 7, 0

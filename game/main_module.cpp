@@ -31,7 +31,7 @@ void create_variables() {
   v.limit_seconds = new_cell<float>();
   v.time_limit = new_cell<float>();
   v.deadline = new_cell<double>();
-  v.exits = rt_dim(1, 12, 8, 1, 0);  // 6 DIM exits(1 TO 12) AS STRING
+  v.exits = rt_dim(1, 12, 8, 1, 0);  // 6 DIM exits(1 TO 12) AS STRING, command AS STRING
   v.command = bstr_new(0, 0);
 }
 

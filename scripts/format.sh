@@ -18,7 +18,7 @@ if [ "${version%%.*}" != 14 ]; then
   echo "note: $formatter is version $version; the style was tuned with clang-format 14" >&2
 fi
 
-mapfile -t files < <(find runtime game tests bench fuzz tools -type f \( -name '*.cpp' -o -name '*.h' \) \
+mapfile -t files < <(find runtime game tests bench fuzz tools tarn -type f \( -name '*.cpp' -o -name '*.h' \) \
   -not -path 'runtime/screen/vga_glyphs.cpp' -not -path 'tools/game_lines/fixtures/*' -not -path 'tools/layers/fixtures/*' | sort)
 
 if [ "$mode" != "--check" ]; then

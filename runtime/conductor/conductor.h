@@ -16,6 +16,13 @@ void runtime_control_reset();
 // Process entry: runs start-up on the calling (window) thread, starts the program thread
 // running main_module, and never returns.
 [[noreturn]] void runtime_main(int argc, char **argv, void (*main_module)());
+// Process entry of a console program (a program with no window): its screen is the console
+// image (PRINT writes to standard output), INPUT and LINE INPUT read standard input, and
+// an unhandled error is reported on standard error with its line and ends the process
+// with CONSOLE_EXIT_ERROR. The same start-up tables as runtime_main and the program,
+// timer and main-loop threads, but no display and no window.
+[[noreturn]] void runtime_console_main(int argc, char **argv, void (*main_module)());
+constexpr int CONSOLE_EXIT_ERROR = 1;
 
 [[noreturn]] void rt_end();
 int32_t rt_exit_query();

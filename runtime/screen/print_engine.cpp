@@ -217,6 +217,17 @@ static bool print_tab(Image *d, bool last, bool newline) {
   return done;
 }
 
+// A console image keeps its cursor column as the bytes go out, for the print zones.
+static void console_column_advance(Image *d, const uint8_t *data, int32_t n, int32_t newline) {
+  for (int32_t i = 0; i < n; ++i) {
+    if (data[i] == '\n' || data[i] == '\r')
+      d->cur_col = 1;
+    else if (d->cur_col < INT16_MAX)
+      d->cur_col++;
+  }
+  if (newline) d->cur_col = 1;
+}
+
 static void print_bytes(const uint8_t *data, int32_t length, int32_t newline) {
   Image *d = dest_image;
   if (!d) return;
@@ -224,6 +235,7 @@ static void print_bytes(const uint8_t *data, int32_t length, int32_t newline) {
     int32_t n = 0;
     while (n < length && data[n]) n++;
     std::fwrite(data, 1, n, stdout);
+    console_column_advance(d, data, n, newline);
     if (newline) {
       std::fputc('\n', stdout);
       std::fflush(stdout);
@@ -324,8 +336,9 @@ void print_next_zone() {
   if (rt_error_pending()) return;
   Image *d = dest_image;
   if (!d) return;
-  if (d->is_console) {
-    print_bytes(reinterpret_cast<const uint8_t *>(" "), 1, 0);
+  if (d->is_console) {  // spaces to the next 14-column zone
+    do print_bytes(reinterpret_cast<const uint8_t *>(" "), 1, 0);
+    while ((d->cur_col - 1) % 14 != 0);
     return;
   }
   if (d->wrap_pending) {

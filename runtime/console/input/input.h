@@ -28,6 +28,13 @@ extern InputTarget input_targets[INPUT_MAX_TARGETS + 1];
 // ';'). Does nothing while an error is pending; a count outside 1..256 raises error 5.
 void rt_input(int32_t count, int32_t end_line);
 
+// INPUT / LINE INPUT of a console program, from standard input, for input_targets[1..count]:
+// reads one line, splits it into comma-separated fields (quotes keep commas in strings;
+// LINE INPUT takes the whole line), checks each field against its target's type and stores
+// them. A line that does not fit gets "Redo from start" and is read again; the end of the
+// input raises error 62 (Input past end of file).
+void console_input(int32_t count, int32_t end_line);
+
 // ---- the field rules, as pure functions -------------------------------------------------
 
 // The value of an accepted field: integers as the bits to store (two's complement, low

@@ -1,0 +1,108 @@
+// The built-in statements and functions tarn translates, as a table the resolver and the
+// emitter share. A name may have several rows (arities or argument kinds); the resolver
+// takes the first row that fits. Patterns starting with '@' are written by the emitter
+// itself (their result type follows the argument, as ABS and INT do).
+//
+// Argument letters: i INTEGER-sized integer, l LONG, u unsigned colour (LONG bits), s SINGLE,
+// d DOUBLE, $ string; an upper-case letter is optional and sets its bit in $P.
+#include <cstring>
+
+#include "tarn/tarn.h"
+
+namespace tarn {
+
+const Builtin BUILTINS[] = {
+    // ---- statements ----------------------------------------------------------------------
+    {"CLS", true, Type::None, "II", "rt_cls($1, $2, $P)"},
+    {"COLOR", true, Type::None, "UUU", "rt_color($1, $2, $3, $P)"},
+    {"LOCATE", true, Type::None, "IIIII", "rt_locate($1, $2, $3, $4, $5, $P)"},
+    {"SCREEN", true, Type::None, "IIIII", "rt_screen($1, $2, $3, $4, $5, $P)"},
+    {"PCOPY", true, Type::None, "ii", "rt_pcopy($1, $2)"},
+    {"SLEEP", true, Type::None, "L", "rt_sleep($1, $P)"},
+    {"_LIMIT", true, Type::None, "d", "rt_limit($1)"},
+    {"_DELAY", true, Type::None, "d", "rt_delay($1)"},
+    {"_DISPLAY", true, Type::None, "", "rt_display_now()"},
+    {"_AUTODISPLAY", true, Type::None, "", "rt_autodisplay()"},
+    {"WIDTH", true, Type::None, "II", "rt_width(0, $1, $2, $P)"},
+    {"_TITLE", true, Type::None, "$", "rt_title($1)"},
+    {"MID$", true, Type::None, "$lL$", "@MIDSET"},
+    {"LSET", true, Type::None, "$$", "@LSET"},
+    {"RSET", true, Type::None, "$$", "@RSET"},
+    {"ERROR", true, Type::None, "i", "tarn_error($1)"},
+    // ---- functions ----------------------------------------------------------------------
+    {"INKEY$", false, Type::String, "", "rt_inkey()"},
+    {"_KEYHIT", false, Type::Long, "", "rt_keyhit()"},
+    {"TIMER", false, Type::Double, "D", "rt_timer($1, $P)"},
+    {"POS", false, Type::Long, "i", "rt_pos()"},
+    {"CSRLIN", false, Type::Long, "", "rt_csrlin()"},
+    {"INSTR", false, Type::Long, "$$", "rt_instr(0, $1, $2, 0)"},
+    {"INSTR", false, Type::Long, "l$$", "rt_instr($1, $2, $3, 1)"},
+    {"LEFT$", false, Type::String, "$l", "rt_left($1, $2)"},
+    {"RIGHT$", false, Type::String, "$l", "rt_right($1, $2)"},
+    {"MID$", false, Type::String, "$lL", "rt_mid($1, $2, $3, $P)"},
+    {"LEN", false, Type::Long, "$", "rt_len($1)"},
+    {"UCASE$", false, Type::String, "$", "rt_ucase($1)"},
+    {"LCASE$", false, Type::String, "$", "rt_lcase($1)"},
+    {"LTRIM$", false, Type::String, "$", "rt_ltrim($1)"},
+    {"RTRIM$", false, Type::String, "$", "rt_rtrim($1)"},
+    {"CHR$", false, Type::String, "l", "rt_chr($1)"},
+    {"ASC", false, Type::Long, "$", "rt_asc($1)"},
+    {"ASC", false, Type::Long, "$l", "rt_asc_at($1, $2)"},
+    {"SPACE$", false, Type::String, "l", "rt_space($1)"},
+    {"STRING$", false, Type::String, "l$", "rt_string_fill($1, rt_asc($2))"},
+    {"STRING$", false, Type::String, "ll", "rt_string_fill($1, $2)"},
+    {"SPC", false, Type::String, "l", "rt_spc($1)"},
+    {"TAB", false, Type::String, "l", "rt_tab($1)"},
+    {"STR$", false, Type::String, "d", "@STR"},
+    {"VAL", false, Type::Double, "$", "double(rt_val($1))"},
+    {"HEX$", false, Type::String, "d", "@HEX"},
+    {"OCT$", false, Type::String, "d", "@OCT"},
+    {"DATE$", false, Type::String, "", "rt_date()"},
+    {"TIME$", false, Type::String, "", "rt_time()"},
+    {"COMMAND$", false, Type::String, "", "rt_command()"},
+    {"ABS", false, Type::None, "d", "@ABS"},
+    {"SGN", false, Type::Integer, "d", "@SGN"},
+    {"INT", false, Type::None, "d", "@INT"},
+    {"FIX", false, Type::None, "d", "@FIX"},
+    {"CINT", false, Type::Integer, "d", "@CINT"},
+    {"CLNG", false, Type::Long, "d", "@CLNG"},
+    {"CSNG", false, Type::Single, "d", "@CSNG"},
+    {"CDBL", false, Type::Double, "d", "@CDBL"},
+    {"SQR", false, Type::None, "d", "@SQR"},
+    {"SIN", false, Type::None, "d", "@SIN"},
+    {"COS", false, Type::None, "d", "@COS"},
+    {"TAN", false, Type::None, "d", "@TAN"},
+    {"ATN", false, Type::None, "d", "@ATN"},
+    {"EXP", false, Type::None, "d", "@EXP"},
+    {"LOG", false, Type::None, "d", "@LOG"},
+    {"RND", false, Type::Single, "S", "rt_rnd($1, $P)"},
+    {"ERR", false, Type::Long, "", "rt_err()"},
+    {"ERL", false, Type::Double, "", "double(rt_erl())"},
+    {"POINT", false, Type::Double, "ss", "rt_point($1, $2, 1)"},
+    {"_RGB", false, Type::Long, "lll", "int32_t(rt_rgb($1, $2, $3, 0, 0))"},
+};
+const int32_t BUILTIN_COUNT = int32_t(sizeof BUILTINS / sizeof BUILTINS[0]);
+
+int32_t builtin_find(const std::string &name, bool statement) {
+  for (int32_t i = 0; i < BUILTIN_COUNT; ++i)
+    if (BUILTINS[i].is_statement == statement && name == BUILTINS[i].name) return i;
+  return -1;
+}
+
+// Keywords of the language and of the runtime that tarn does not translate yet. A program
+// that uses one gets an error naming it rather than a wrong program.
+bool keyword_not_built(const std::string &name) {
+  static const char *const NOT_BUILT[] = {
+      "BEEP",   "SOUND",  "PLAY",   "OPEN",  "CLOSE",    "GET",     "PUT",     "FIELD",
+      "WRITE",  "LPRINT", "CIRCLE", "PAINT", "DRAW",     "PALETTE", "POKE",    "DEF",
+      "OUT",    "WAIT",   "CHAIN",  "SHELL", "KILL",     "NAME",    "MKDIR",   "RMDIR",
+      "CHDIR",  "FILES",  "ERASE",  "SEEK",  "LOCK",     "UNLOCK",  "ENVIRON", "TIMER",
+      "COMMON", "OPTION", "RESET",  "CALLS", "ABSOLUTE", "BLOAD",   "BSAVE",   "ON",
+      "LINE",   "WINDOW", "KEY",    "VIEW",  "PSET",     "PRESET",
+  };
+  for (const char *w : NOT_BUILT)
+    if (name == w) return true;
+  return false;
+}
+
+}  // namespace tarn

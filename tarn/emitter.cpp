@@ -1,0 +1,1135 @@
+// The emitter: a resolved program as one C++ translation unit, streamed. Each BASIC routine
+// is one C++ function; each BASIC statement is one STATEMENT (or a statement-shaped piece
+// of glue from tarn/support/program.h) carrying its source line and BASIC text; blocks
+// become C++ blocks and jumps become labels and goto. GOSUB pushes a return point on the
+// runtime's return stack and RETURN dispatches through a switch, as the hand translation of
+// the game does. The output depends only on the program, so it is deterministic.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+#include <sstream>
+
+#include "tarn/tarn.h"
+
+namespace tarn {
+
+namespace {
+
+const char *cpp_type(Type t) {
+  switch (t) {
+    case Type::Integer: return "int16_t";
+    case Type::Long: return "int32_t";
+    case Type::Single: return "float";
+    case Type::Double: return "double";
+    case Type::Float: return "long double";
+    case Type::String: return "BasicString *";
+    default: return "float";
+  }
+}
+
+// The C++ type of a value; records are the structs emitted for their TYPEs.
+std::string ctype(Type t, const std::string &record) {
+  if (t != Type::Record) return cpp_type(t);
+  std::string s = "T_";
+  for (char c : record) s += char(std::tolower(uint8_t(c)));
+  return s;
+}
+std::string field_name(const std::string &f) {
+  std::string s = "f_";
+  for (char c : f) s += char(std::tolower(uint8_t(c)));
+  return s;
+}
+
+// A C++ string literal of any bytes.
+std::string quote(const std::string &s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c >= 32 && c < 127) {
+      out += char(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\%03o", c);
+      out += buf;
+    }
+  }
+  return out + "\"";
+}
+
+bool is_relation(const std::string &op) {
+  return op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=";
+}
+
+// True when evaluating the expression may make string temporaries (or call a routine).
+bool makes_temporaries(const Expr *e) {
+  if (!e) return false;
+  if (e->type == Type::String || e->routine || e->builtin >= 0) return true;
+  for (auto &a : e->args)
+    if (makes_temporaries(a.get())) return true;
+  return false;
+}
+
+struct Emitter {
+  Emitter(const Program &p, const SourceFile &f, std::ostream &o) : program(p), file(f), out(o) {}
+  const Program &program;
+  const SourceFile &file;
+  std::ostream &out;
+  const Routine *routine = nullptr;
+  int indent = 1;
+  int counter = 0;        // hidden locals and labels
+  int return_points = 0;  // GOSUB return points of the routine
+  std::vector<int> exit_do, exit_for;
+  std::ostringstream hidden;  // declarations of hidden locals, written at the routine's top
+  std::map<std::string, int> error_targets;
+  // A FOR loop of plain numeric statements keeps its variables in C++ locals (registers);
+  // they are stored back before every event check and read again after it.
+  std::map<const Symbol *, std::string> promoted;
+  std::string spill_code, reload_code;
+
+  // True when an expression reads only numeric variables, constants and literals, with
+  // operators: nothing in it can look at a variable's cell.
+  static bool plain_numeric(const Expr &e, std::vector<const Symbol *> &vars) {
+    if (!type_is_numeric(e.type)) return false;
+    switch (e.kind) {
+      case ExprKind::Number: return true;
+      case ExprKind::Name:
+        if (!e.symbol) return false;
+        if (e.symbol->kind == SymbolKind::Constant) return true;
+        if (e.symbol->kind != SymbolKind::Variable) return false;
+        vars.push_back(e.symbol);
+        return true;
+      case ExprKind::Unary:
+      case ExprKind::Binary:
+        for (auto &a : e.args)
+          if (!plain_numeric(*a, vars)) return false;
+        return true;
+      default: return false;
+    }
+  }
+  static bool plain_loop(const Stmt &s, std::vector<const Symbol *> &vars) {
+    for (auto &e : s.exprs)
+      if (!plain_numeric(*e, vars)) return false;
+    for (auto &b : s.body) {
+      if (b->kind != StmtKind::Assign) return false;
+      if (!plain_numeric(*b->exprs[0], vars) || !plain_numeric(*b->exprs[1], vars)) return false;
+      if (b->exprs[0]->kind != ExprKind::Name) return false;
+    }
+    return true;
+  }
+
+  void line(const std::string &text) {
+    for (int i = 0; i < indent; ++i) out << "  ";
+    out << text << '\n';
+  }
+
+  // ---- expressions --------------------------------------------------------------------------
+  std::string var_ref(const Symbol &s) {
+    if (s.type == Type::String) return s.cpp;
+    auto held = promoted.find(&s);
+    if (held != promoted.end()) return held->second;
+    return "(*" + s.cpp + ")";
+  }
+
+  std::string index(const Expr &e) { return conv(e, Type::Long); }
+
+  std::string element(const Expr &e) {
+    const Symbol &s = *e.symbol;
+    if (s.type == Type::String)
+      return "tarn_string_element(" + s.cpp + ", " + index(*e.args[0]) + ")";
+    return "tarn_element<" + ctype(s.type, s.record) + ">(" + s.cpp + ", " + index(*e.args[0]) +
+           ")";
+  }
+
+  // An lvalue (numbers) or the BasicString (strings) of an assignable expression.
+  std::string lvalue(const Expr &e) {
+    if (e.kind == ExprKind::Member) {
+      std::string field = lvalue(*e.args[0]) + "." + field_name(e.text);
+      if (e.type == Type::String)  // a STRING * n field: a descriptor over its bytes
+        return "bstr_new_fixed(" + field + ", " + std::to_string(e.fixed_length) + ", 1)";
+      return field;
+    }
+    if (e.kind == ExprKind::Call) return element(e);
+    return var_ref(*e.symbol);
+  }
+
+  std::string number_literal(const Expr &e) {
+    std::string t = e.text;
+    if (!t.empty() && std::strchr("%&!#", t.back())) t.pop_back();
+    if (t.size() > 1 && t[0] == '&') {
+      int base = t[1] == 'H' ? 16 : t[1] == 'O' ? 8 : 2;
+      unsigned long long v = 0;
+      for (size_t i = 2; i < t.size(); ++i) {
+        char c = t[i];
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 0;
+        v = (v * unsigned(base) + unsigned(d)) & 0xFFFFFFFFull;
+      }
+      if (e.type == Type::Integer) return "int16_t(" + std::to_string(int16_t(uint16_t(v))) + ")";
+      return "int32_t(" + std::to_string(int32_t(uint32_t(v))) + ")";
+    }
+    for (char &c : t)
+      if (c == 'D') c = 'E';
+    if (t.empty() || t[0] == '.') t = "0" + t;
+    if (t.back() == '.') t += "0";
+    if (t.find('E') != std::string::npos && t.find('.') == std::string::npos) {
+      size_t e_at = t.find('E');
+      t = t.substr(0, e_at) + ".0" + t.substr(e_at);
+    }
+    switch (e.type) {
+      case Type::Integer: return "int16_t(" + t + ")";
+      case Type::Long: return "int32_t(" + t + ")";
+      case Type::Single:
+        if (t.find('.') == std::string::npos) t += ".0";
+        return t + "f";
+      default:
+        if (t.find('.') == std::string::npos && t.find('E') == std::string::npos) t += ".0";
+        return t;
+    }
+  }
+
+  // The value of a numeric expression in its own type's C++ form; floating point values
+  // are computed in extended precision, as the x87 unit the dialect ran on does.
+  std::string num(const Expr &e) {
+    switch (e.kind) {
+      case ExprKind::Number: return number_literal(e);
+      case ExprKind::Name:
+        if (e.symbol && e.symbol->kind == SymbolKind::Constant)
+          return conv(*e.symbol->value, e.type);
+        if (e.symbol) return var_ref(*e.symbol);
+        if (e.routine) return e.routine->cpp + "()";
+        return builtin_call(e);
+      case ExprKind::Call:
+        if (e.symbol) return element(e);
+        if (e.routine) return routine_call(*e.routine, e.args);
+        return builtin_call(e);
+      case ExprKind::Unary: {
+        if (e.text == "NOT")
+          return "int" + std::string(e.type == Type::Integer ? "16" : "32") + "_t(~" +
+                 conv(*e.args[0], e.type) + ")";
+        if (e.type == Type::Integer) return "tarn_neg16(" + num(*e.args[0]) + ")";
+        if (e.type == Type::Long) return "tarn_neg32(" + num(*e.args[0]) + ")";
+        return "(-" + wide(*e.args[0]) + ")";
+      }
+      case ExprKind::Binary: return binary(e);
+      case ExprKind::Member: return lvalue(e);
+      default: return "0";
+    }
+  }
+
+  // A floating-point operand in extended precision.
+  std::string wide(const Expr &e) {
+    return e.type == Type::Float ? "(long double)(" + num(e) + ")" : "double(" + num(e) + ")";
+  }
+  // Both operands of a floating-point operation in the precision of its result.
+  std::string floating(const Expr &e, Type result) {
+    return result == Type::Float ? "(long double)(" + num(e) + ")" : "double(" + num(e) + ")";
+  }
+
+  std::string binary(const Expr &e) {
+    const Expr &a = *e.args[0];
+    const Expr &b = *e.args[1];
+    const std::string &op = e.text;
+    if (a.type == Type::String) {
+      std::string x = str(a), y = str(b);
+      if (op == "+") return "bstr_add(" + x + ", " + y + ")";
+      const char *f = op == "="    ? "bstr_equal"
+                      : op == "<>" ? "bstr_not_equal"
+                      : op == "<"  ? "bstr_less"
+                      : op == ">"  ? "bstr_greater"
+                      : op == "<=" ? "bstr_less_equal"
+                                   : "bstr_greater_equal";
+      return "int16_t(" + std::string(f) + "(" + x + ", " + y + "))";
+    }
+    if (is_relation(op)) {
+      Type t = a.type;
+      if (int(b.type) > int(t)) t = b.type;
+      std::string c = op == "=" ? "==" : op == "<>" ? "!=" : op;
+      std::string x = type_is_integral(t) ? conv(a, t) : wide(a);
+      std::string y = type_is_integral(t) ? conv(b, t) : wide(b);
+      return "tarn_truth(" + x + " " + c + " " + y + ")";
+    }
+    if (op == "AND" || op == "OR" || op == "XOR" || op == "EQV" || op == "IMP") {
+      std::string x = conv(a, e.type), y = conv(b, e.type);
+      std::string ct = cpp_type(e.type);
+      if (op == "AND") return ct + "(" + x + " & " + y + ")";
+      if (op == "OR") return ct + "(" + x + " | " + y + ")";
+      if (op == "XOR") return ct + "(" + x + " ^ " + y + ")";
+      if (op == "EQV") return ct + "(~(" + x + " ^ " + y + "))";
+      return ct + "(~" + x + " | " + y + ")";
+    }
+    if (op == "\\" || op == "MOD") {
+      std::string bits = e.type == Type::Integer ? "16" : "32";
+      return std::string(op == "\\" ? "tarn_idiv" : "tarn_mod") + bits + "(" + conv(a, e.type) +
+             ", " + conv(b, e.type) + ")";
+    }
+    if (op == "/") return "tarn_divide(" + floating(a, e.type) + ", " + floating(b, e.type) + ")";
+    if (op == "^") return "tarn_power(" + floating(a, e.type) + ", " + floating(b, e.type) + ")";
+    if (type_is_integral(e.type)) {
+      std::string f = op == "+" ? "tarn_add" : op == "-" ? "tarn_sub" : "tarn_mul";
+      std::string bits = e.type == Type::Integer ? "16" : "32";
+      return f + bits + "(" + conv(a, e.type) + ", " + conv(b, e.type) + ")";
+    }
+    return "(" + wide(a) + " " + op + " " + wide(b) + ")";
+  }
+
+  // A numeric expression converted to type t with the dialect's rules: rounding to the
+  // even neighbour and error 6 when the value does not fit.
+  std::string conv(const Expr &e, Type t) {
+    std::string v = num(e);
+    Type from = e.type;
+    if (from == t) {
+      if (t == Type::Single && (e.kind == ExprKind::Binary || e.kind == ExprKind::Unary))
+        return "tarn_single(" + v + ")";
+      if (t == Type::Double && (e.kind == ExprKind::Binary || e.kind == ExprKind::Unary))
+        return "tarn_double(" + v + ")";
+      return v;
+    }
+    switch (t) {
+      case Type::Integer:
+        return from == Type::Long ? "tarn_to16(" + v + ")" : "tarn_round16(" + v + ")";
+      case Type::Long:
+        return from == Type::Integer ? "int32_t(" + v + ")" : "tarn_round32(" + v + ")";
+      case Type::Single:
+        return type_is_integral(from) ? "float(" + v + ")" : "tarn_single(" + v + ")";
+      case Type::Double:
+        return type_is_integral(from) || from == Type::Single ? "double(" + v + ")"
+                                                              : "tarn_double(" + v + ")";
+      case Type::Float: return "(long double)(" + v + ")";
+      default: return v;
+    }
+  }
+
+  std::string str(const Expr &e) {
+    switch (e.kind) {
+      case ExprKind::String: return "LIT(" + quote(e.text) + ")";
+      case ExprKind::Name:
+        if (e.symbol && e.symbol->kind == SymbolKind::Constant) return str(*e.symbol->value);
+        if (e.symbol) return e.symbol->cpp;
+        if (e.routine) return e.routine->cpp + "()";
+        return builtin_call(e);
+      case ExprKind::Call:
+        if (e.symbol) return element(e);
+        if (e.routine) return routine_call(*e.routine, e.args);
+        return builtin_call(e);
+      case ExprKind::Binary: return binary(e);
+      case ExprKind::Member: return lvalue(e);
+      default: return "blank_string";
+    }
+  }
+
+  std::string value(const Expr &e) { return e.type == Type::String ? str(e) : num(e); }
+
+  std::string routine_call(const Routine &r, const std::vector<ExprPtr> &args) {
+    std::string s = r.cpp + "(";
+    for (size_t i = 0; i < args.size() && i < r.params.size(); ++i) {
+      if (i) s += ", ";
+      const Expr &a = *args[i];
+      const Symbol &p = *r.params[i];
+      bool variable = a.symbol && a.symbol->kind != SymbolKind::Constant && a.type == p.type &&
+                      (a.kind == ExprKind::Name || a.kind == ExprKind::Call) && !p.by_value &&
+                      !a.parenthesized;
+      if (p.type == Type::Record) {
+        s += "&" + lvalue(a);
+      } else if (p.type == Type::String) {
+        s += variable ? lvalue(a) : "TarnStringArgument(" + str(a) + ").text";
+      } else if (variable) {
+        s += a.kind == ExprKind::Call ? "&" + element(a) : a.symbol->cpp;
+      } else {
+        s += "tarn_argument<" + ctype(p.type, p.record) + ">(" + cpp_type(p.type) + "(" +
+             conv(a, p.type) + "))";
+      }
+    }
+    return s + ")";
+  }
+
+  std::string builtin_call(const Expr &e) {
+    const Builtin &b = BUILTINS[e.builtin];
+    std::string pattern = b.pattern;
+    if (pattern[0] == '@') return special(pattern.substr(1), e);
+    return fill(b, pattern, e.args);
+  }
+
+  std::string fill(const Builtin &b, const std::string &pattern, const std::vector<ExprPtr> &args) {
+    std::vector<std::string> values;
+    int passed = 0, bit = 1;
+    size_t n = std::strlen(b.args);
+    for (size_t i = 0; i < n; ++i) {
+      char k = b.args[i];
+      bool optional = k >= 'A' && k <= 'Z';
+      const Expr *a = i < args.size() ? args[i].get() : nullptr;
+      if (optional && a) passed |= bit;
+      if (optional) bit <<= 1;
+      char lower = char(k | 0x20);
+      if (!a) {
+        values.push_back(lower == '$' || k == '$' ? "blank_string" : "0");
+        continue;
+      }
+      switch (lower) {
+        case '$': values.push_back(str(*a)); break;
+        case 'i':
+        case 'l':
+          values.push_back(conv(*a, type_is_integral(a->type) ? a->type : Type::Long));
+          break;
+        case 'u': values.push_back("uint32_t(" + conv(*a, Type::Long) + ")"); break;
+        case 's': values.push_back(conv(*a, Type::Single)); break;
+        default: values.push_back(conv(*a, Type::Double)); break;
+      }
+    }
+    std::string s;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+      if (pattern[i] == '$' && i + 1 < pattern.size()) {
+        char c = pattern[i + 1];
+        if (c == 'P') {
+          s += std::to_string(passed);
+          ++i;
+          continue;
+        }
+        if (c >= '1' && c <= '9') {
+          size_t k = size_t(c - '1');
+          s += k < values.size() ? values[k] : "0";
+          ++i;
+          continue;
+        }
+      }
+      s += pattern[i];
+    }
+    return s;
+  }
+
+  std::string special(const std::string &what, const Expr &e) {
+    const Expr &a = *e.args[0];
+    Type t = a.type;
+    if (what == "STR") {
+      switch (t) {
+        case Type::Integer: return "rt_str_integer(" + num(a) + ")";
+        case Type::Long: return "rt_str_long(" + num(a) + ")";
+        case Type::Single: return "rt_str_single(" + conv(a, Type::Single) + ")";
+        default: return "rt_str_double(" + conv(a, Type::Double) + ")";
+      }
+    }
+    if (what == "HEX" || what == "OCT") {
+      bool hex = what == "HEX";
+      if (t == Type::Integer)
+        return hex ? "rt_hex(" + num(a) + ", 4)" : "rt_oct(" + num(a) + ", 16)";
+      return hex ? "rt_hex(" + conv(a, Type::Long) + ", 8)"
+                 : "rt_oct(" + conv(a, Type::Long) + ", 32)";
+    }
+    if (what == "ABS") {
+      if (t == Type::Integer) return "tarn_abs16(" + num(a) + ")";
+      if (t == Type::Long) return "tarn_abs32(" + num(a) + ")";
+      return "tarn_fabs(" + wide(a) + ")";
+    }
+    if (what == "SGN") return "tarn_sign(" + wide(a) + ")";
+    if (what == "INT" || what == "FIX") {
+      if (type_is_integral(t)) return num(a);
+      return std::string(what == "INT" ? "tarn_floor(" : "tarn_trunc(") + wide(a) + ")";
+    }
+    if (what == "CINT") return conv(a, Type::Integer);
+    if (what == "CLNG") return conv(a, Type::Long);
+    if (what == "CSNG") return "tarn_single(" + wide(a) + ")";
+    if (what == "CDBL") return "tarn_double(" + wide(a) + ")";
+    std::string f = what == "SQR"   ? "tarn_sqr"
+                    : what == "SIN" ? "tarn_sin"
+                    : what == "COS" ? "tarn_cos"
+                    : what == "TAN" ? "tarn_tan"
+                    : what == "ATN" ? "tarn_atn"
+                    : what == "EXP"
+                        ? (e.type == Type::Single ? "tarn_exp_single" : "tarn_exp_double")
+                        : "tarn_log";
+    std::string r = f + "(" + wide(a) + ")";
+    if (e.type == Type::Single) return "tarn_single(" + r + ")";
+    return r;
+  }
+
+  // ---- statements ---------------------------------------------------------------------------
+  std::string text_of(const Stmt &s) { return quote(s.basic); }
+
+  bool stmt_temporaries(const Stmt &s) {
+    for (auto &e : s.exprs)
+      if (makes_temporaries(e.get())) return true;
+    return false;
+  }
+
+  // One statement with its epilogue; the lean form when it can make no temporaries.
+  void statement_line(const Stmt &s, const std::string &code, bool temporaries = true) {
+    if (!spill_code.empty()) {
+      line("REGISTER_STATEMENT(" + std::to_string(s.line) + ", " + text_of(s) + ", " + spill_code +
+           ", " + reload_code + ", " + code + ");");
+      return;
+    }
+    line(std::string(temporaries ? "STATEMENT(" : "NUMERIC_STATEMENT(") + std::to_string(s.line) +
+         ", " + text_of(s) + ", " + code + ");");
+  }
+
+  std::string assign_code(const Expr &target, const std::string &value_code, Type value_type,
+                          const Expr *value_expr) {
+    if (target.type == Type::String) return "bstr_set(" + lvalue(target) + ", " + value_code + ")";
+    (void)value_type;
+    return lvalue(target) + " = " + conv(*value_expr, target.type);
+  }
+
+  std::string label_name(const std::string &l) {
+    std::string s = "L_";
+    for (char c : l) s += (std::isalnum(uint8_t(c)) ? char(std::tolower(uint8_t(c))) : '_');
+    return s;
+  }
+
+  std::string hidden_local(Type t, const std::string &what) {
+    std::string name = "tarn_" + what + std::to_string(++counter);
+    hidden << "  " << cpp_type(t) << (t == Type::String ? "" : " ") << name
+           << (t == Type::String ? " = bstr_new(0, 0);\n" : " = 0;\n");
+    return name;
+  }
+
+  void print(const Stmt &s) {
+    std::string code;
+    bool ends_line = s.exprs.empty() || s.seps.back().empty();
+    for (size_t i = 0; i < s.exprs.size(); ++i) {
+      const Expr *e = s.exprs[i].get();
+      if (e) {
+        if (!code.empty()) code += "; ";
+        if (e->type == Type::String) {
+          code += "print_item(" + str(*e) + ")";
+        } else {
+          const char *f = e->type == Type::Integer  ? "rt_str_integer("
+                          : e->type == Type::Long   ? "rt_str_long("
+                          : e->type == Type::Single ? "rt_str_single("
+                                                    : "rt_str_double(";
+          Type want = e->type == Type::Float ? Type::Double : e->type;
+          code += "print_number(" + std::string(f) + conv(*e, want) + "))";
+        }
+      }
+      if (s.seps[i] == ",") code += std::string(code.empty() ? "" : "; ") + "print_next_zone()";
+    }
+    if (ends_line) code += std::string(code.empty() ? "" : "; ") + "print_end_line()";
+    statement_line(s, code);
+  }
+
+  void print_using(const Stmt &s) {
+    std::string code = "PrintUsingStatement u; rt_print_using_begin(&u, " + str(*s.exprs[0]) + ")";
+    for (size_t i = 1; i < s.exprs.size(); ++i) {
+      const Expr &e = *s.exprs[i];
+      code += "; if (!rt_error_pending()) u.position = ";
+      switch (e.type) {
+        case Type::String:
+          code += "rt_print_using(u.format, u.position, u.output, " + str(e) + ")";
+          break;
+        case Type::Integer:
+        case Type::Long:
+          code += "rt_print_using_int64(u.format, " + num(e) + ", u.position, u.output)";
+          break;
+        case Type::Single:
+          code += "rt_print_using_single(u.format, " + conv(e, Type::Single) +
+                  ", u.position, u.output)";
+          break;
+        case Type::Double:
+          code += "rt_print_using_double(u.format, " + conv(e, Type::Double) +
+                  ", u.position, u.output)";
+          break;
+        default:
+          code += "rt_print_using_float(u.format, " + num(e) + ", u.position, u.output)";
+          break;
+      }
+    }
+    code += "; rt_print_using_end(&u, " + std::string(s.flags ? "0" : "1") + ")";
+    statement_line(s, "{ " + code + "; }");
+  }
+
+  std::string condition(const Expr &e) {
+    return type_is_integral(e.type) ? num(e) : "(" + wide(e) + " != 0)";
+  }
+
+  void block(const Block &b) {
+    for (auto &s : b) statement(*s);
+  }
+
+  void gosub_to(const Stmt &s, const std::string &target) {
+    int p = ++return_points;
+    out << "  tarn_gosub_" << p << ":\n";
+    line("rt_gosub(" + std::to_string(p) + ");  // " + s.basic);
+    line("goto " + label_name(target) + ";");
+    out << "  tarn_return_" << p << ":\n";
+    line("if (statement_end(" + std::to_string(s.line) + ")) goto tarn_gosub_" + std::to_string(p) +
+         ";");
+  }
+
+  void statement(const Stmt &s) {
+    switch (s.kind) {
+      case StmtKind::Label:
+        out << label_name(s.name) << ":\n";
+        if (s.basic_line && s.basic == s.name)
+          line("current_erl = " + std::to_string(s.basic_line) + ";");
+        line("label_line(" + std::to_string(s.line) + ");  // " + s.basic);
+        return;
+      case StmtKind::Nop: return;
+      case StmtKind::Assign: {
+        const Expr &t = *s.exprs[0];
+        const Expr &v = *s.exprs[1];
+        std::string code = t.kind == ExprKind::Member && t.type == Type::String
+                               ? "rt_lset(" + lvalue(t) + ", " + str(v) + ")"
+                           : t.type == Type::String
+                               ? "bstr_set(" + lvalue(t) + ", " + str(v) + ")"
+                               : "tarn_store(" + lvalue(t) + ", " + conv(v, t.type) + ")";
+        statement_line(s, code, stmt_temporaries(s));
+        return;
+      }
+      case StmtKind::Print: print(s); return;
+      case StmtKind::PrintUsing: print_using(s); return;
+      case StmtKind::If: {
+        bool first = true;
+        for (auto &b : s.branches) {
+          if (b.condition) {
+            line(std::string(first ? "if" : "} else if") + " (IF_TAKEN(" + std::to_string(b.line) +
+                 ", " + quote(b.basic) + ", " + condition(*b.condition) + ")) {");
+          } else {
+            line("} else {  // " + b.basic);
+          }
+          first = false;
+          ++indent;
+          block(b.body);
+          --indent;
+        }
+        line("}" + (s.end_basic.empty() ? std::string() : "  // " + s.end_basic));
+        return;
+      }
+      case StmtKind::Select: {
+        const Expr &sel = *s.exprs[0];
+        Type t = sel.type;
+        std::string var = hidden_local(t, "selector");
+        statement_line(s,
+                       t == Type::String ? "bstr_set(" + var + ", " + str(sel) + ")"
+                                         : var + " = " + conv(sel, t),
+                       makes_temporaries(&sel));
+        bool first = true;
+        for (auto &b : s.branches) {
+          if (b.condition) {
+            std::string test;
+            for (auto &c : b.tests) {
+              if (!test.empty()) test += " || ";
+              test += "(" + case_test(c, var, t) + ")";
+            }
+            line(std::string(first ? "if" : "} else if") + " (IF_TAKEN(" + std::to_string(b.line) +
+                 ", " + quote(b.basic) + ", " + test + ")) {");
+          } else {
+            line(std::string(first ? "{" : "} else {") + "  // " + b.basic);
+          }
+          first = false;
+          ++indent;
+          block(b.body);
+          --indent;
+        }
+        if (first) line("{");
+        line("}  // " + s.end_basic);
+        return;
+      }
+      case StmtKind::Do: {
+        int id = ++counter;
+        exit_do.push_back(id);
+        std::string l = std::to_string(s.line), el = std::to_string(s.end_line);
+        if (s.flags == 1 || s.flags == 2) {
+          line("for (;;) {");
+          ++indent;
+          std::string c = condition(*s.cond);
+          if (s.flags == 2) c = "!" + c;
+          line("if (!IF_TAKEN(" + l + ", " + text_of(s) + ", " + c + ")) break;");
+          block(s.body);
+          line("(void)statement_end(" + el + ");  // " + s.end_basic);
+          --indent;
+          line("}");
+        } else if (s.flags == 3 || s.flags == 4) {
+          line("do {");
+          ++indent;
+          line("DO_HEAD(" + l + ", " + text_of(s) + ");");
+          block(s.body);
+          --indent;
+          std::string c = condition(*s.cond);
+          if (s.flags == 3) c = "!" + c;
+          line("} while (LOOP_AGAIN(" + el + ", " + quote(s.end_basic) + ", " + c + "));");
+          line("LOOP_END(" + el + ", " + quote(s.end_basic) + ");");
+        } else {
+          line("for (;;) {");
+          ++indent;
+          line("DO_HEAD(" + l + ", " + text_of(s) + ");");
+          block(s.body);
+          --indent;
+          line("}  // " + s.end_basic);
+        }
+        out << "  tarn_exit_" << id << ":;\n";
+        exit_do.pop_back();
+        return;
+      }
+      case StmtKind::While: {
+        int id = ++counter;
+        exit_do.push_back(-1);  // EXIT DO does not leave a WHILE loop
+        line("for (;;) {");
+        ++indent;
+        line("if (!IF_TAKEN(" + std::to_string(s.line) + ", " + text_of(s) + ", " +
+             condition(*s.cond) + ")) break;");
+        block(s.body);
+        line("(void)statement_end(" + std::to_string(s.end_line) + ");  // WEND");
+        --indent;
+        line("}");
+        out << "  tarn_exit_" << id << ":;\n";
+        exit_do.pop_back();
+        return;
+      }
+      case StmtKind::For: {
+        int id = ++counter;
+        const Expr &var = *s.exprs[0];
+        Type t = var.type;
+        std::vector<const Symbol *> vars;
+        bool registers = spill_code.empty() && plain_loop(s, vars);
+        if (registers) {
+          line("{  // " + s.basic + ": the loop's variables in registers");
+          ++indent;
+          std::string spill, reload;
+          for (const Symbol *v : vars) {
+            if (promoted.count(v)) continue;
+            std::string local = "r_" + v->cpp.substr(2);
+            line(std::string(cpp_type(v->type)) + " " + local + " = " + var_ref(*v) + ";");
+            spill += "*" + v->cpp + " = " + local + "; ";
+            reload += local + " = *" + v->cpp + "; ";
+            promoted[v] = local;
+          }
+          spill_code = "TARN_CODE(" + spill + ")";
+          reload_code = "TARN_CODE(" + reload + ")";
+        }
+        std::string limit = hidden_local(t, "limit");
+        std::string step = hidden_local(t, "step");
+        std::string v = lvalue(var);
+        std::string init =
+            v + " = " + conv(*s.exprs[1], t) + "; " + limit + " = " + conv(*s.exprs[2], t) + "; " +
+            step + " = " +
+            (s.exprs.size() > 3 ? conv(*s.exprs[3], t) : std::string(cpp_type(t)) + "(1)");
+        statement_line(s, init, stmt_temporaries(s));
+        exit_for.push_back(id);
+        line("while (" + step + " >= 0 ? " + v + " <= " + limit + " : " + v + " >= " + limit +
+             ") {");
+        ++indent;
+        block(s.body);
+        std::string next;
+        if (t == Type::Integer)
+          next = v + " = tarn_add16(" + v + ", " + step + ")";
+        else if (t == Type::Long)
+          next = v + " = tarn_add32(" + v + ", " + step + ")";
+        else
+          next = v + " = " + std::string(cpp_type(t)) + "((long double)" + v + " + " + step + ")";
+        if (registers)
+          line("REGISTER_STATEMENT(" + std::to_string(s.end_line) + ", " + quote(s.end_basic) +
+               ", " + spill_code + ", " + reload_code + ", " + next + ");");
+        else
+          line("NUMERIC_STATEMENT(" + std::to_string(s.end_line) + ", " + quote(s.end_basic) +
+               ", " + next + ");");
+        --indent;
+        line("}");
+        if (registers) {
+          std::string spill = spill_code.substr(10, spill_code.size() - 11);
+          line(spill);
+          promoted.clear();
+          spill_code.clear();
+          reload_code.clear();
+          --indent;
+          line("}");
+        }
+        out << "  tarn_exit_" << id << ":;\n";
+        exit_for.pop_back();
+        return;
+      }
+      case StmtKind::Goto: line("goto " + label_name(s.name) + ";  // " + s.basic); return;
+      case StmtKind::Gosub: gosub_to(s, s.name); return;
+      case StmtKind::Return:
+        statement_line(s, "if ((point = rt_return(TARN_RETURN_POINTS))) goto tarn_resume");
+        return;
+      case StmtKind::OnJump: {
+        std::string k = hidden_local(Type::Long, "choice");
+        statement_line(s, k + " = tarn_on_choice(" + conv(*s.exprs[0], Type::Long) + ")",
+                       stmt_temporaries(s));
+        line("switch (" + k + ") {");
+        for (size_t i = 0; i < s.names.size(); ++i) {
+          if (s.flags) {
+            line("  case " + std::to_string(i + 1) + ":");
+            ++indent;
+            gosub_to(s, s.names[i]);
+            line("break;");
+            --indent;
+          } else {
+            line("  case " + std::to_string(i + 1) + ": goto " + label_name(s.names[i]) + ";");
+          }
+        }
+        line("}");
+        return;
+      }
+      case StmtKind::Exit:
+        if (s.name == "DO") {
+          int id = exit_do.empty() ? -1 : exit_do.back();
+          if (id < 0) {
+            line("// EXIT DO outside a DO loop");
+            return;
+          }
+          line("goto tarn_exit_" + std::to_string(id) + ";  // EXIT DO");
+        } else if (s.name == "FOR") {
+          if (exit_for.empty()) return;
+          line("goto tarn_exit_" + std::to_string(exit_for.back()) + ";  // EXIT FOR");
+        } else {
+          line("goto tarn_exit;  // " + s.basic);
+        }
+        return;
+      case StmtKind::End: statement_line(s, "rt_end()"); return;
+      case StmtKind::Dim: {
+        for (auto &d : s.dims) {
+          if (!d.is_array || !d.symbol) continue;
+          const Symbol &sym = *d.symbol;
+          std::string lower =
+              d.bounds[0].first ? conv(*d.bounds[0].first, Type::Long) : "tarn_option_base";
+          std::string upper = conv(*d.bounds[0].second, Type::Long);
+          std::string size =
+              sym.type == Type::String ? "8" : "sizeof(" + ctype(sym.type, sym.record) + ")";
+          statement_line(s, sym.cpp + " = rt_dim(" + lower + ", " + upper + ", " + size + ", " +
+                                (sym.type == Type::String ? "1" : "0") + ", 0)");
+        }
+        return;
+      }
+      case StmtKind::Const: return;
+      case StmtKind::Call: {
+        if (s.routine) {
+          statement_line(s, routine_call(*s.routine, s.exprs));
+          return;
+        }
+        if (s.builtin >= 0) {
+          const Builtin &b = BUILTINS[s.builtin];
+          std::string p = b.pattern;
+          if (p == "@MIDSET") {
+            const Expr *n = s.exprs[2].get();
+            statement_line(s, "rt_mid_set(" + lvalue(*s.exprs[0]) + ", " +
+                                  conv(*s.exprs[1], Type::Long) + ", " +
+                                  (n ? conv(*n, Type::Long) : std::string("0")) + ", " +
+                                  str(*s.exprs[3]) + ", " + (n ? "1" : "0") + ")");
+            return;
+          }
+          if (p == "@LSET" || p == "@RSET") {
+            statement_line(s, std::string(p == "@LSET" ? "rt_lset(" : "rt_rset(") +
+                                  lvalue(*s.exprs[0]) + ", " + str(*s.exprs[1]) + ")");
+            return;
+          }
+          statement_line(s, fill(b, p, s.exprs));
+        }
+        return;
+      }
+      case StmtKind::Input: {
+        std::string code;
+        bool line_input = s.flags & 1;
+        if (s.flags & 4) code += "print_item(LIT(" + quote(s.name) + ")); ";
+        if (!line_input && !(s.flags & 8)) code += "print_item(LIT(\"? \")); ";
+        for (size_t i = 0; i < s.exprs.size(); ++i) {
+          const Expr &e = *s.exprs[i];
+          std::string bits;
+          switch (e.type) {
+            case Type::String:
+              bits = line_input ? "INPUT_STRING | INPUT_LINE" : "INPUT_STRING";
+              break;
+            case Type::Integer: bits = "16"; break;
+            case Type::Long: bits = "32"; break;
+            case Type::Single: bits = "INPUT_FLOAT | 32"; break;
+            case Type::Double: bits = "INPUT_FLOAT | 64"; break;
+            default: bits = "INPUT_FLOAT | 256"; break;
+          }
+          std::string address = e.type == Type::String ? lvalue(e) : "&" + lvalue(e);
+          code +=
+              "input_targets[" + std::to_string(i + 1) + "] = {" + address + ", " + bits + "}; ";
+        }
+        code += "tarn_input(" + std::to_string(s.exprs.size()) + ", " +
+                ((s.flags & 2) ? "0" : "1") + ")";
+        statement_line(s, code);
+        return;
+      }
+      case StmtKind::OnError: {
+        if (s.name == "0") {
+          statement_line(s, "handler_set = 0");
+          return;
+        }
+        int n = error_targets.count(s.name) ? error_targets[s.name] : int(error_targets.size()) + 1;
+        error_targets[s.name] = n;
+        statement_line(s, "tarn_error_target = " + std::to_string(n) + "; handler_set = 1");
+        return;
+      }
+      case StmtKind::Resume:
+        if (s.name == "NEXT")
+          statement_line(s,
+                         "if (!in_handler) rt_error(ERR_RESUME_WITHOUT_ERROR); else { in_handler = "
+                         "0; return; }");
+        else
+          statement_line(s,
+                         "if (!in_handler) rt_error(ERR_RESUME_WITHOUT_ERROR); else { in_handler = "
+                         "0; repeat_request = 1; return; }");
+        return;
+      case StmtKind::Swap: {
+        const Expr &a = *s.exprs[0];
+        const Expr &b = *s.exprs[1];
+        if (a.type == Type::String)
+          statement_line(s, "tarn_swap_strings(" + lvalue(a) + ", " + lvalue(b) + ")");
+        else
+          statement_line(s, "std::swap(" + lvalue(a) + ", " + lvalue(b) + ")", stmt_temporaries(s));
+        return;
+      }
+      case StmtKind::Data: return;
+      case StmtKind::Read: {
+        std::string code;
+        for (auto &e : s.exprs) {
+          if (!code.empty()) code += "; ";
+          if (e->type == Type::String)
+            code += "tarn_read_string(" + lvalue(*e) + ")";
+          else
+            code += "tarn_read_number(&" + lvalue(*e) + ")";
+        }
+        statement_line(s, code);
+        return;
+      }
+      case StmtKind::Restore: statement_line(s, "tarn_data_position = 0"); return;
+      case StmtKind::Randomize:
+        if (s.exprs.empty())
+          statement_line(s, "rt_randomize(0, RANDOMIZE_ASK)");
+        else
+          statement_line(s,
+                         "rt_randomize(" + conv(*s.exprs[0], Type::Double) + ", RANDOMIZE_SEED)");
+        return;
+    }
+  }
+
+  std::string case_test(const CaseTest &c, const std::string &var, Type t) {
+    auto cmp = [&](const std::string &op, const Expr &e) {
+      std::string c_op = op == "=" ? "==" : op == "<>" ? "!=" : op;
+      if (t == Type::String) {
+        const char *f = op == "="    ? "bstr_equal"
+                        : op == "<>" ? "bstr_not_equal"
+                        : op == "<"  ? "bstr_less"
+                        : op == ">"  ? "bstr_greater"
+                        : op == "<=" ? "bstr_less_equal"
+                                     : "bstr_greater_equal";
+        return std::string(f) + "(" + var + ", " + str(e) + ")";
+      }
+      return "(long double)" + var + " " + c_op + " " + wide(e);
+    };
+    if (c.kind == 0) return cmp("=", *c.a);
+    if (c.kind == 1) return cmp(">=", *c.a) + " && " + cmp("<=", *c.b);
+    return cmp(c.op, *c.a);
+  }
+
+  // ---- routines -------------------------------------------------------------------------------
+  std::string signature(const Routine &r) {
+    std::string s = r.is_function ? std::string(cpp_type(r.type)) : "void";
+    if (s.back() != '*') s += ' ';
+    s += r.cpp + "(";
+    for (size_t i = 0; i < r.params.size(); ++i) {
+      if (i) s += ", ";
+      const Symbol &p = *r.params[i];
+      s +=
+          p.type == Type::String ? "BasicString *" + p.cpp : ctype(p.type, p.record) + " *" + p.cpp;
+    }
+    return s + ")";
+  }
+
+  void create_symbol(const Symbol &s, bool global) {
+    std::string decl = global ? s.cpp : std::string("auto *") + s.cpp;
+    if (s.kind == SymbolKind::Variable) {
+      if (s.type == Type::String)
+        line(decl + " = bstr_new(0, 0);  // " + s.name);
+      else if (s.type == Type::Record)
+        line(decl + " = new_record<" + ctype(s.type, s.record) + ">();  // " + s.name);
+      else
+        line(decl + " = new_cell<" + ctype(s.type, s.record) + ">();  // " + s.name);
+    } else if (s.kind == SymbolKind::Array) {
+      std::string size = s.type == Type::String ? "8" : "sizeof(" + ctype(s.type, s.record) + ")";
+      if (s.is_static)  // used without DIM: 0 TO 10
+        line((global ? s.cpp : "ArrayDescriptor *" + s.cpp) + " = rt_dim(0, 10, " + size + ", " +
+             (s.type == Type::String ? "1" : "0") + ", 0);  // " + s.name + "()");
+      else
+        line((global ? s.cpp : "ArrayDescriptor *" + s.cpp) + " = nullptr;  // " + s.name + "()");
+    }
+  }
+
+  // The body of a routine: statements, then the RETURN dispatch.
+  void routine_body(const Routine &r, std::ostringstream &body_out, int &points) {
+    std::ostream &saved = out;
+    (void)saved;
+    return_points = 0;
+    block(r.body);
+    points = return_points;
+  }
+
+  void emit_routine(const Routine &r) {
+    routine = &r;
+    counter = 0;
+    hidden.str("");
+    out << "\n// " << r.basic << "  (line " << r.line << ")\n";
+    out << "static " << signature(r) << " {\n";
+    line("RoutineFrame frame;");
+    line("rt_routine_enter(&frame);");
+    line("const uint32_t &routine_mark = frame.temp_mark;");
+    line("uint32_t point = 0;");
+    std::vector<const Symbol *> strings;
+    for (auto &kv : r.symbols) {
+      const Symbol &s = *kv.second;
+      if (s.kind == SymbolKind::Variable || s.kind == SymbolKind::Array) create_symbol(s, false);
+      if (s.kind == SymbolKind::Variable && s.type == Type::String) strings.push_back(&s);
+      if (s.kind == SymbolKind::Result) {
+        if (s.type == Type::String) {
+          line("BasicString *result = bstr_new(0, 0);");
+        } else {
+          line(ctype(s.type, s.record) + " *result = new_cell<" + cpp_type(s.type) + ">();");
+        }
+      }
+    }
+    // The body goes to a buffer first: its hidden locals are declared above it.
+    std::ostringstream body;
+    std::ostream *real = &out;
+    Emitter inner(program, file, body);
+    inner.routine = &r;
+    inner.error_targets = error_targets;
+    inner.block(r.body);
+    (void)real;
+    out << inner.hidden.str();
+    line("#define TARN_RETURN_POINTS " + std::to_string(inner.return_points));
+    out << body.str();
+    out << "tarn_exit:\n";
+    for (const Symbol *s : strings) line("bstr_free(" + s->cpp + ");");
+    if (r.is_function) {
+      if (r.type == Type::String) {
+        line("rt_routine_exit(&frame);");
+        line("return bstr_make_temporary(result);");
+      } else {
+        line(std::string(cpp_type(r.type)) + " value = *result;");
+        line("rt_routine_exit(&frame);");
+        line("return value;");
+      }
+    } else {
+      line("rt_routine_exit(&frame);");
+      line("return;");
+    }
+    resume_switch(inner.return_points, "goto tarn_exit;");
+    line("#undef TARN_RETURN_POINTS");
+    out << "}\n";
+  }
+
+  void resume_switch(int points, const std::string &after) {
+    out << "tarn_resume:\n";
+    line("switch (point) {");
+    for (int i = 1; i <= points; ++i)
+      line("  case " + std::to_string(i) + ": goto tarn_return_" + std::to_string(i) + ";");
+    line("}");
+    line(after + "  // rt_return gives only the routine's own points");
+  }
+
+  void emit_main() {
+    const Routine &m = program.main;
+    routine = &m;
+    std::ostringstream body;
+    Emitter inner(program, file, body);
+    inner.routine = &m;
+    inner.block(m.body);
+    error_targets = inner.error_targets;
+
+    out << "\n// The main module's variables: cells in variable storage, made before the first "
+           "statement.\n";
+    for (auto &kv : m.symbols) {
+      const Symbol &s = *kv.second;
+      if (s.kind == SymbolKind::Variable)
+        out << "static "
+            << (s.type == Type::String ? "BasicString *" : ctype(s.type, s.record) + " *") << s.cpp
+            << " = nullptr;  // " << s.name << "\n";
+      if (s.kind == SymbolKind::Array)
+        out << "static ArrayDescriptor *" << s.cpp << " = nullptr;  // " << s.name << "()\n";
+    }
+    out << "static RoutineFrame main_frame;\n";
+    out << "static int32_t tarn_error_target = 0;  // the ON ERROR GOTO label in force\n";
+    // Routines follow the variables they share.
+    for (auto &r : program.routines) {
+      Emitter e(program, file, out);
+      e.error_targets = error_targets;
+      e.emit_routine(*r);
+    }
+    out << "\nstatic void tarn_create_variables() {\n";
+    for (auto &kv : m.symbols) create_symbol(*kv.second, true);
+    out << "}\n";
+
+    out << "\n// The main module.\nstatic void tarn_main_module() {\n";
+    line("const uint32_t &routine_mark = main_frame.temp_mark;");
+    line("uint32_t point = 0;");
+    out << inner.hidden.str();
+    line("if (rt_main_prologue(" + std::string(program.has_error_handler ? "1" : "0") +
+         ")) goto tarn_error_entry;");
+    line("rt_chain_resume();");
+    line("rt_routine_enter(&main_frame);");
+    line("return_stack_reset();");
+    line("tarn_create_variables();");
+    line("#define TARN_RETURN_POINTS " + std::to_string(inner.return_points));
+    out << body.str();
+    out << "tarn_exit:\n";
+    line("rt_end();  // the implicit END after the last statement");
+    resume_switch(inner.return_points, "rt_end();");
+    line("#undef TARN_RETURN_POINTS");
+    out << "tarn_error_entry:\n";
+    line("in_handler = 1;");
+    line("switch (tarn_error_target) {");
+    for (auto &kv : error_targets)
+      line("  case " + std::to_string(kv.second) + ": goto " + label_name(kv.first) + ";");
+    line("}");
+    line("in_handler = 0;");
+    line("(void)point;");
+    out << "}\n";
+  }
+
+  void emit_all() {
+    out << "// Translated by tarn from " << file.name << ". Each statement names its line of the\n"
+        << "// BASIC source and the BASIC text it stands for.\n";
+    out << "#include \"tarn/support/program.h\"\n";
+    // The TYPEs, in source order.
+    std::vector<const Record *> records;
+    for (auto &kv : program.records) records.push_back(&kv.second);
+    std::sort(records.begin(), records.end(),
+              [](const Record *a, const Record *b) { return a->line < b->line; });
+    for (const Record *r : records) {
+      out << "\nstruct " << ctype(Type::Record, r->name) << " {  // TYPE " << r->name << "\n";
+      for (const RecordField &f : r->fields) {
+        if (f.type == Type::String)
+          out << "  uint8_t " << field_name(f.name) << "["
+              << (f.fixed_length > 0 ? f.fixed_length : 1) << "];\n";
+        else
+          out << "  " << ctype(f.type, f.record) << " " << field_name(f.name) << ";\n";
+      }
+      out << "};\n";
+    }
+    out << "\n";
+    for (auto &r : program.routines) out << "static " << signature(*r) << ";\n";
+    // DATA items, in source order.
+    out << "\nconst TarnDataItem tarn_data_items[] = {\n";
+    for (const std::string &d : program.data)
+      out << "    {" << quote(d) << ", " << d.size() << "},\n";
+    out << "    {nullptr, 0}};\n";
+    out << "const int32_t tarn_data_count = " << program.data.size() << ";\n";
+    emit_main_inside();
+  }
+
+  void emit_main_inside() {
+    emit_main();
+    // The process entry: a window program, or built with TARN_CONSOLE a console program.
+    out << "\nint main(int argc, char **argv) {\n"
+        << "#if defined(TARN_CONSOLE)\n"
+        << "  runtime_console_main(argc, argv, tarn_main_module);\n"
+        << "#else\n"
+        << "  runtime_main(argc, argv, tarn_main_module);\n"
+        << "#endif\n"
+        << "}\n";
+  }
+};
+
+}  // namespace
+
+void emit(const Program &program, const SourceFile &file, std::ostream &out) {
+  Emitter e(program, file, out);
+  e.emit_all();
+}
+
+}  // namespace tarn

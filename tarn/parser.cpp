@@ -1,0 +1,1326 @@
+// The parser: tokens to statements. Every statement keeps its physical line, column and
+// BASIC text (the source from its first token to its end). Blocks (IF, SELECT, DO, WHILE,
+// FOR, SUB, FUNCTION, TYPE) nest as the source nests them; jumps stay labels and targets
+// for the emitter to lower. An error is recorded and the parser goes on after the end of
+// the statement, so one run reports every error. Nesting is bounded, so deep input gives
+// an error, never a stack overflow.
+#include <array>
+#include <cstring>
+
+#include "tarn/tarn.h"
+
+namespace tarn {
+
+namespace {
+
+constexpr int MAX_DEPTH = 200;  // expression and block nesting
+
+// Statement keywords: a name that starts a statement is never a label or an assignment.
+const char *const STATEMENT_WORDS[] = {
+    "PRINT", "IF",      "ELSE",      "ELSEIF",  "END",    "SELECT", "CASE",   "DO",     "LOOP",
+    "WHILE", "WEND",    "FOR",       "NEXT",    "GOTO",   "GOSUB",  "RETURN", "ON",     "EXIT",
+    "DIM",   "REDIM",   "CONST",     "CALL",    "INPUT",  "LINE",   "LET",    "SWAP",   "DATA",
+    "READ",  "RESTORE", "RANDOMIZE", "DECLARE", "DEFINT", "DEFLNG", "DEFSNG", "DEFDBL", "DEFSTR",
+    "TYPE",  "SUB",     "FUNCTION",  "RESUME",  "STOP",   "SYSTEM", "STATIC", "SHARED", "ERASE",
+    "DEF",   "ERROR",   "OPTION",    "COMMON",
+};
+
+bool is_statement_word(const std::string &s) {
+  for (const char *w : STATEMENT_WORDS)
+    if (s == w) return true;
+  return false;
+}
+
+Type suffix_type(const std::string &name) {
+  if (name.empty()) return Type::None;
+  switch (name.back()) {
+    case '%': return Type::Integer;
+    case '&': return Type::Long;
+    case '!': return Type::Single;
+    case '#': return Type::Double;
+    case '$': return Type::String;
+    default: return Type::None;
+  }
+}
+
+struct Parser {
+  const SourceFile &file;
+  const std::vector<Token> &toks;
+  Diagnostics &diag;
+  size_t p = 0;
+  std::unique_ptr<Program> program = std::make_unique<Program>();
+  std::array<Type, 26> deftypes;
+  int depth = 0;
+  int pending_next = 0;  // NEXT i, j: loops still to close with the same NEXT
+  int32_t current_basic_line = 0;
+  Routine *routine = nullptr;  // the routine being parsed (main module included)
+
+  Parser(const SourceFile &f, const std::vector<Token> &t, Diagnostics &d)
+      : file(f), toks(t), diag(d) {
+    deftypes.fill(Type::Single);
+  }
+
+  const Token &tok(size_t ahead = 0) const {
+    size_t i = p + ahead;
+    return i < toks.size() ? toks[i] : toks.back();
+  }
+  bool at_end() const { return tok().kind == Tok::End; }
+  bool is_name(const char *text, size_t ahead = 0) const {
+    return tok(ahead).kind == Tok::Name && tok(ahead).text == text;
+  }
+  bool is_op(const char *text, size_t ahead = 0) const {
+    return tok(ahead).kind == Tok::Op && tok(ahead).text == text;
+  }
+  bool at_statement_end() const {
+    Tok k = tok().kind;
+    return k == Tok::Colon || k == Tok::EndOfLine || k == Tok::End;
+  }
+  void advance() {
+    if (p + 1 < toks.size()) ++p;
+  }
+  void error_here(const std::string &message) { diag.error(tok().line, tok().column, message); }
+  // Skips what is left of a statement after an error.
+  void skip_statement() {
+    while (!at_statement_end()) advance();
+  }
+  bool accept_name(const char *text) {
+    if (!is_name(text)) return false;
+    advance();
+    return true;
+  }
+  bool accept_op(const char *text) {
+    if (!is_op(text)) return false;
+    advance();
+    return true;
+  }
+  bool expect_name(const char *text) {
+    if (accept_name(text)) return true;
+    error_here(std::string("expected ") + text);
+    return false;
+  }
+  bool expect_op(const char *text) {
+    if (accept_op(text)) return true;
+    error_here(std::string("expected '") + text + "'");
+    return false;
+  }
+  std::string expect_identifier(const char *what) {
+    if (tok().kind == Tok::Name) {
+      std::string s = tok().text;
+      advance();
+      return s;
+    }
+    error_here(std::string("expected ") + what);
+    return "";
+  }
+  Type deftype_of(const std::string &name) const {
+    Type t = suffix_type(name);
+    if (t != Type::None) return t;
+    char c = name.empty() ? 'A' : name[0];
+    if (c >= 'A' && c <= 'Z') return deftypes[size_t(c - 'A')];
+    return Type::Single;
+  }
+  // Source text from token index `first` up to (not including) the current token.
+  std::string text_from(size_t first) const {
+    if (first >= toks.size()) return "";
+    uint32_t a = toks[first].offset;
+    // Up to the end of the last token taken: a comment after it is not part of the text.
+    uint32_t b = p > first ? toks[p - 1].offset + toks[p - 1].length : a;
+    if (b < a) b = a;
+    std::string s = file.text.substr(a, b - a);
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+      s.pop_back();
+    return s;
+  }
+
+  // ---- expressions -----------------------------------------------------------------------
+  ExprPtr make(ExprKind kind, const Token &t, std::string text) {
+    auto e = std::make_unique<Expr>();
+    e->kind = kind;
+    e->line = t.line;
+    e->column = t.column;
+    e->text = std::move(text);
+    return e;
+  }
+
+  ExprPtr expression() { return binary_level(0); }
+
+  // Levels from the loosest: IMP, EQV, XOR, OR, AND, (NOT), relations, + -, MOD, \, * /,
+  // (unary -), ^.
+  ExprPtr binary_level(int level) {
+    static const std::vector<std::vector<const char *>> LEVELS = {{"IMP"},
+                                                                  {"EQV"},
+                                                                  {"XOR"},
+                                                                  {"OR"},
+                                                                  {"AND"},
+                                                                  {},  // 5: NOT
+                                                                  {"=", "<>", "<", ">", "<=", ">="},
+                                                                  {"+", "-"},
+                                                                  {"MOD"},
+                                                                  {"\\"},
+                                                                  {"*", "/"},
+                                                                  {},
+                                                                  {"^"}};
+    if (++depth > MAX_DEPTH) {
+      error_here("expression nested too deeply");
+      --depth;
+      skip_statement();
+      return make(ExprKind::Number, tok(), "0");
+    }
+    ExprPtr result;
+    if (level == 5) {  // NOT binds looser than the relations
+      if (is_name("NOT")) {
+        const Token t = tok();
+        advance();
+        auto e = make(ExprKind::Unary, t, "NOT");
+        e->args.push_back(binary_level(5));
+        result = std::move(e);
+      } else {
+        result = binary_level(6);
+      }
+    } else if (level == 11) {  // unary minus binds looser than ^
+      if (is_op("-") || is_op("+")) {
+        const Token t = tok();
+        bool minus = is_op("-");
+        advance();
+        ExprPtr operand = binary_level(11);
+        if (minus) {
+          auto e = make(ExprKind::Unary, t, "-");
+          e->args.push_back(std::move(operand));
+          result = std::move(e);
+        } else {
+          result = std::move(operand);
+        }
+      } else {
+        result = binary_level(12);
+      }
+    } else if (level == 12) {
+      result = primary();
+      while (is_op("^")) {
+        const Token t = tok();
+        advance();
+        auto e = make(ExprKind::Binary, t, "^");
+        e->args.push_back(std::move(result));
+        // The exponent may carry its own sign: 2 ^ -1.
+        e->args.push_back(is_op("-") ? binary_level(11) : primary());
+        result = std::move(e);
+      }
+    } else {
+      result = binary_level(level + 1);
+      for (;;) {
+        const Token &t = tok();
+        bool match = false;
+        if (t.kind == Tok::Op || t.kind == Tok::Name)
+          for (const char *op : LEVELS[size_t(level)])
+            if (t.text == op) match = true;
+        if (!match) break;
+        const Token op_tok = t;
+        advance();
+        auto e = make(ExprKind::Binary, op_tok, op_tok.text);
+        e->args.push_back(std::move(result));
+        e->args.push_back(binary_level(level + 1));
+        result = std::move(e);
+      }
+    }
+    --depth;
+    return result;
+  }
+
+  std::vector<ExprPtr> argument_list() {  // after '(' up to and including ')'
+    std::vector<ExprPtr> args;
+    if (accept_op(")")) return args;
+    for (;;) {
+      args.push_back(expression());
+      if (accept_op(",")) continue;
+      expect_op(")");
+      break;
+    }
+    return args;
+  }
+
+  ExprPtr primary() {
+    const Token t = tok();
+    if (t.kind == Tok::Number) {
+      advance();
+      return make(ExprKind::Number, t, t.text);
+    }
+    if (t.kind == Tok::String) {
+      advance();
+      return make(ExprKind::String, t, t.text);
+    }
+    if (is_op("(")) {
+      advance();
+      ExprPtr e = expression();
+      expect_op(")");
+      e->parenthesized = true;
+      return e;
+    }
+    if (t.kind == Tok::Name && !is_statement_word(t.text) && t.text != "AND" && t.text != "OR" &&
+        t.text != "XOR" && t.text != "EQV" && t.text != "IMP" && t.text != "MOD" &&
+        t.text != "NOT" && t.text != "THEN" && t.text != "TO" && t.text != "STEP") {
+      advance();
+      ExprPtr e;
+      if (is_op("(")) {
+        advance();
+        e = make(ExprKind::Call, t, t.text);
+        e->args = argument_list();
+      } else {
+        e = make(ExprKind::Name, t, t.text);
+      }
+      e->deftype = deftype_of(t.text);
+      while (is_op(".") && tok(1).kind == Tok::Name) {
+        const Token dot = tok();
+        advance();
+        auto m = make(ExprKind::Member, dot, tok().text);
+        advance();
+        m->args.push_back(std::move(e));
+        e = std::move(m);
+      }
+      return e;
+    }
+    error_here(t.kind == Tok::EndOfLine || t.kind == Tok::Colon || t.kind == Tok::End
+                   ? std::string("expected an expression")
+                   : "expected an expression, found '" + t.text + "'");
+    if (!at_statement_end()) advance();
+    return make(ExprKind::Number, t, "0");
+  }
+
+  // ---- statements --------------------------------------------------------------------------
+  StmtPtr new_stmt(StmtKind kind, const Token &t) {
+    auto s = std::make_unique<Stmt>();
+    s->kind = kind;
+    s->line = t.line;
+    s->column = t.column;
+    s->basic_line = current_basic_line;
+    return s;
+  }
+
+  // The end of a statement: ':' or the end of the line. Anything else left is an error.
+  void finish_statement() {
+    if (at_statement_end()) return;
+    error_here("expected the end of the statement, found '" + tok().text + "'");
+    skip_statement();
+  }
+
+  // Statement separators and line starts (line numbers, labels) before the next statement.
+  // Returns false at the end of the file.
+  bool next_statement_start(Block &block) {
+    for (;;) {
+      if (at_end()) return false;
+      if (tok().kind == Tok::Colon) {
+        advance();
+        continue;
+      }
+      if (tok().kind == Tok::EndOfLine) {
+        advance();
+        current_basic_line = 0;
+        // A line number or a label opens the line.
+        if (tok().kind == Tok::LineNumber) {
+          auto s = new_stmt(StmtKind::Label, tok());
+          s->name = tok().text;
+          current_basic_line = std::atoi(tok().text.substr(0, 9).c_str());
+          s->basic_line = current_basic_line;
+          s->basic = tok().text;
+          advance();
+          block.push_back(std::move(s));
+        } else if (tok().kind == Tok::Name && tok(1).kind == Tok::Colon &&
+                   !is_statement_word(tok().text) && builtin_find(tok().text, true) < 0) {
+          auto s = new_stmt(StmtKind::Label, tok());
+          s->name = tok().text;
+          s->basic = tok().text + ":";
+          advance();
+          advance();
+          block.push_back(std::move(s));
+        }
+        continue;
+      }
+      return true;
+    }
+  }
+
+  // A block up to a statement that starts with one of the stop words (not consumed).
+  // Returns the stop word found ("" at the end of the file).
+  std::string block_until(Block &block, std::initializer_list<const char *> stops) {
+    if (++depth > MAX_DEPTH) {
+      error_here("blocks nested too deeply");
+      --depth;
+      while (!at_end()) advance();
+      return "";
+    }
+    std::string found;
+    for (;;) {
+      if (pending_next > 0) {
+        for (const char *w : stops)
+          if (std::strcmp(w, "NEXT") == 0) found = "NEXT";
+        if (!found.empty()) break;
+      }
+      if (diag.full()) {
+        p = toks.size() - 1;  // the report is full: nothing more is read
+        break;
+      }
+      if (!next_statement_start(block)) break;
+      const Token &t = tok();
+      bool stop = false;
+      if (t.kind == Tok::Name) {
+        for (const char *w : stops) {
+          const char *space = std::strchr(w, ' ');
+          if (space) {  // two words: END IF, END SELECT, CASE ...
+            std::string first(w, size_t(space - w));
+            if (t.text == first && tok(1).kind == Tok::Name && tok(1).text == space + 1)
+              stop = true;
+          } else if (t.text == w) {
+            stop = true;
+          }
+          if (stop) {
+            found = w;
+            break;
+          }
+        }
+      }
+      if (stop) break;
+      statement(block);
+    }
+    --depth;
+    return found;
+  }
+
+  void statement(Block &block) {
+    const Token t = tok();
+    size_t first = p;
+    if (t.kind != Tok::Name) {
+      if (t.kind == Tok::LineNumber || t.kind == Tok::Number) {
+        error_here("a line number belongs at the start of a line");
+      } else {
+        error_here("expected a statement, found '" + t.text + "'");
+      }
+      advance();
+      skip_statement();
+      return;
+    }
+    const std::string &w = t.text;
+    if (w == "SUB" || w == "FUNCTION") return routine_definition(first);
+    if (w == "TYPE" && tok(1).kind == Tok::Name && tok(2).kind == Tok::EndOfLine)
+      return type_definition();
+    if (w == "IF") return if_statement(block, first);
+    if (w == "SELECT") return select_statement(block, first);
+    if (w == "DO") return do_statement(block, first);
+    if (w == "WHILE") return while_statement(block, first);
+    if (w == "FOR") return for_statement(block, first);
+    StmtPtr s = simple_statement();
+    if (s) {
+      if (s->basic.empty()) s->basic = text_from(first);
+      block.push_back(std::move(s));
+    }
+    finish_statement();
+  }
+
+  // A statement that fits on its own between separators.
+  StmtPtr simple_statement() {
+    const Token t = tok();
+    const std::string w = t.text;
+    if (w == "LET") {
+      advance();
+      return assignment(t);
+    }
+    if (w == "PRINT") return print_statement();
+    if (w == "GOTO" || w == "GOSUB") {
+      advance();
+      auto s = new_stmt(w == "GOTO" ? StmtKind::Goto : StmtKind::Gosub, t);
+      s->name = jump_target();
+      return s;
+    }
+    if (w == "RETURN") {
+      advance();
+      auto s = new_stmt(StmtKind::Return, t);
+      if (!at_statement_end()) s->name = jump_target();
+      return s;
+    }
+    if (w == "END") {
+      advance();
+      if (tok().kind == Tok::Name) {
+        std::string what = tok().text;
+        error_here("END " + what + " without its block");
+        skip_statement();
+        return nullptr;
+      }
+      return new_stmt(StmtKind::End, t);
+    }
+    if (w == "SYSTEM" || w == "STOP") {
+      advance();
+      auto s = new_stmt(StmtKind::End, t);
+      s->name = w;
+      return s;
+    }
+    if (w == "EXIT") {
+      advance();
+      auto s = new_stmt(StmtKind::Exit, t);
+      s->name = tok().text;
+      if (s->name != "DO" && s->name != "FOR" && s->name != "SUB" && s->name != "FUNCTION") {
+        error_here("expected DO, FOR, SUB or FUNCTION after EXIT");
+        skip_statement();
+        return nullptr;
+      }
+      advance();
+      return s;
+    }
+    if (w == "DIM" || w == "REDIM" || w == "STATIC" || w == "SHARED") return dim_statement();
+    if (w == "CONST") return const_statement();
+    if (w == "DECLARE") {
+      skip_statement();
+      return nullptr;
+    }
+    if (w.size() == 6 && w.compare(0, 3, "DEF") == 0 &&
+        (w == "DEFINT" || w == "DEFLNG" || w == "DEFSNG" || w == "DEFDBL" || w == "DEFSTR")) {
+      deftype_statement();
+      return nullptr;
+    }
+    if (w == "CALL") {
+      advance();
+      std::string name = expect_identifier("a SUB name");
+      auto s = new_stmt(StmtKind::Call, t);
+      s->name = name;
+      if (accept_op("(")) s->exprs = argument_list();
+      return s;
+    }
+    if (w == "INPUT" || (w == "LINE" && is_name("INPUT", 1))) return input_statement();
+    if (w == "ON") return on_statement();
+    if (w == "RESUME") {
+      advance();
+      auto s = new_stmt(StmtKind::Resume, t);
+      if (accept_name("NEXT"))
+        s->name = "NEXT";
+      else if (!at_statement_end())
+        s->name = jump_target();
+      return s;
+    }
+    if (w == "SWAP") {
+      advance();
+      auto s = new_stmt(StmtKind::Swap, t);
+      s->exprs.push_back(primary());
+      expect_op(",");
+      s->exprs.push_back(primary());
+      return s;
+    }
+    if (w == "DATA") return data_statement();
+    if (w == "READ") {
+      advance();
+      auto s = new_stmt(StmtKind::Read, t);
+      do s->exprs.push_back(primary());
+      while (accept_op(","));
+      return s;
+    }
+    if (w == "RESTORE") {
+      advance();
+      auto s = new_stmt(StmtKind::Restore, t);
+      if (!at_statement_end()) s->name = jump_target();
+      return s;
+    }
+    if (w == "RANDOMIZE") {
+      advance();
+      auto s = new_stmt(StmtKind::Randomize, t);
+      if (!at_statement_end()) s->exprs.push_back(expression());
+      return s;
+    }
+    if (w == "ELSE" || w == "ELSEIF" || w == "LOOP" || w == "WEND" || w == "NEXT" || w == "CASE") {
+      error_here(w + " without its block");
+      advance();
+      skip_statement();
+      return nullptr;
+    }
+    if (w == "MID$" && tok(1).kind == Tok::Op && tok(1).text == "(") {
+      // MID$(target, start[, length]) = value
+      advance();
+      advance();
+      auto s = new_stmt(StmtKind::Call, t);
+      s->builtin = builtin_find(w, true);
+      s->name = w;
+      s->exprs.push_back(primary());
+      expect_op(",");
+      s->exprs.push_back(expression());
+      s->exprs.push_back(accept_op(",") ? expression() : nullptr);
+      expect_op(")");
+      expect_op("=");
+      s->exprs.push_back(expression());
+      return s;
+    }
+    if (w == "ERROR") {
+      advance();
+      auto s = new_stmt(StmtKind::Call, t);
+      s->builtin = builtin_find(w, true);
+      s->name = w;
+      s->exprs.push_back(expression());
+      return s;
+    }
+    if (is_statement_word(w) || keyword_not_built(w)) {
+      error_here(w + " is not built yet in tarn");
+      skip_statement();
+      return nullptr;
+    }
+    int32_t b = builtin_find(w, true);
+    if (b >= 0 && !(tok(1).kind == Tok::Op && tok(1).text == "=")) {
+      advance();
+      auto s = new_stmt(StmtKind::Call, t);
+      s->builtin = b;
+      s->name = w;
+      builtin_arguments(*s);
+      return s;
+    }
+    // An assignment, or a SUB called without CALL.
+    if (tok(1).kind == Tok::Op && (tok(1).text == "=" || tok(1).text == "(" || tok(1).text == "."))
+      return assignment_or_call(t);
+    advance();
+    auto s = new_stmt(StmtKind::Call, t);
+    s->name = w;
+    if (!at_statement_end()) {
+      do s->exprs.push_back(expression());
+      while (accept_op(","));
+    }
+    return s;
+  }
+
+  // Arguments of a built-in statement: a comma list whose entries may be left out.
+  void builtin_arguments(Stmt &s) {
+    if (at_statement_end()) return;
+    for (;;) {
+      if (is_op(",")) {
+        s.exprs.push_back(nullptr);
+      } else {
+        s.exprs.push_back(expression());
+      }
+      if (!accept_op(",")) break;
+      if (at_statement_end()) s.exprs.push_back(nullptr);
+    }
+  }
+
+  StmtPtr assignment_or_call(const Token &t) {
+    // name(args) = value is an assignment; name(args) alone a SUB call.
+    size_t save = p;
+    ExprPtr target = primary();
+    if (is_op("=")) {
+      advance();
+      auto s = new_stmt(StmtKind::Assign, t);
+      s->exprs.push_back(std::move(target));
+      s->exprs.push_back(expression());
+      return s;
+    }
+    p = save;
+    advance();
+    auto s = new_stmt(StmtKind::Call, t);
+    s->name = t.text;
+    do s->exprs.push_back(expression());
+    while (accept_op(","));
+    return s;
+  }
+
+  StmtPtr assignment(const Token &t) {
+    auto s = new_stmt(StmtKind::Assign, t);
+    s->exprs.push_back(primary());
+    expect_op("=");
+    s->exprs.push_back(expression());
+    return s;
+  }
+
+  std::string jump_target() {
+    if (tok().kind == Tok::Number || tok().kind == Tok::LineNumber || tok().kind == Tok::Name) {
+      std::string s = tok().text;
+      advance();
+      return s;
+    }
+    error_here("expected a line number or a label");
+    return "";
+  }
+
+  StmtPtr print_statement() {
+    const Token t = tok();
+    advance();
+    if (is_op("#")) {
+      error_here("PRINT # is not built yet in tarn");
+      skip_statement();
+      return nullptr;
+    }
+    if (accept_name("USING")) {
+      auto s = new_stmt(StmtKind::PrintUsing, t);
+      s->exprs.push_back(expression());
+      if (!accept_op(";")) expect_op(",");
+      while (!at_statement_end() && !is_name("ELSE")) {
+        s->exprs.push_back(expression());
+        if (accept_op(";") || accept_op(",")) {
+          s->flags = 1;  // ends with a separator: no new line
+          continue;
+        }
+        s->flags = 0;
+        break;
+      }
+      return s;
+    }
+    auto s = new_stmt(StmtKind::Print, t);
+    while (!at_statement_end() && !is_name("ELSE")) {
+      if (is_op(";") || is_op(",")) {
+        s->exprs.push_back(nullptr);
+        s->seps.push_back(tok().text);
+        advance();
+        continue;
+      }
+      s->exprs.push_back(expression());
+      if (is_op(";") || is_op(",")) {
+        s->seps.push_back(tok().text);
+        advance();
+      } else {
+        s->seps.push_back("");
+      }
+    }
+    return s;
+  }
+
+  StmtPtr input_statement() {
+    const Token t = tok();
+    auto s = new_stmt(StmtKind::Input, t);
+    if (accept_name("LINE")) s->flags |= 1;  // LINE INPUT
+    advance();                               // INPUT
+    if (is_op("#")) {
+      error_here("INPUT # is not built yet in tarn");
+      skip_statement();
+      return nullptr;
+    }
+    if (accept_op(";")) s->flags |= 2;  // the cursor stays on the line
+    if (tok().kind == Tok::String) {
+      s->name = tok().text;
+      s->flags |= 4;  // a prompt
+      advance();
+      if (accept_op(","))
+        s->flags |= 8;  // no "? "
+      else
+        expect_op(";");
+    }
+    do s->exprs.push_back(primary());
+    while (accept_op(","));
+    return s;
+  }
+
+  StmtPtr on_statement() {
+    const Token t = tok();
+    advance();
+    if (accept_name("ERROR")) {
+      auto s = new_stmt(StmtKind::OnError, t);
+      expect_name("GOTO");
+      s->name = jump_target();
+      return s;
+    }
+    if (is_name("TIMER") || is_name("KEY") || is_name("COM") || is_name("PEN") || is_name("PLAY") ||
+        is_name("STRIG") || is_name("UEVENT")) {
+      error_here("ON " + tok().text + " is not built yet in tarn");
+      skip_statement();
+      return nullptr;
+    }
+    auto s = new_stmt(StmtKind::OnJump, t);
+    s->exprs.push_back(expression());
+    if (accept_name("GOSUB"))
+      s->flags = 1;
+    else
+      expect_name("GOTO");
+    do s->names.push_back(jump_target());
+    while (accept_op(","));
+    return s;
+  }
+
+  StmtPtr data_statement() {
+    const Token t = tok();
+    advance();
+    auto s = new_stmt(StmtKind::Data, t);
+    // The items are the raw text up to the end of the line, split at commas outside quotes.
+    uint32_t a = tok().offset;
+    if (tok().kind == Tok::EndOfLine || tok().kind == Tok::End) a = tok().offset;
+    uint32_t b = a;
+    while (b < file.text.size() && file.text[b] != '\n') ++b;
+    std::string raw = file.text.substr(a, b - a);
+    while (!raw.empty() && raw.back() == '\r') raw.pop_back();
+    std::string item;
+    bool quoted = false, was_quoted = false;
+    auto push = [&]() {
+      if (!was_quoted) {
+        size_t x = item.find_first_not_of(" \t");
+        size_t y = item.find_last_not_of(" \t");
+        item = x == std::string::npos ? "" : item.substr(x, y - x + 1);
+      }
+      program->data.push_back(item);
+      item.clear();
+      was_quoted = false;
+    };
+    for (char c : raw) {
+      if (c == '"') {
+        quoted = !quoted;
+        if (quoted) {
+          item.clear();
+          was_quoted = true;
+        }
+        continue;
+      }
+      if (c == ',' && !quoted) {
+        push();
+        continue;
+      }
+      if (!quoted && was_quoted) continue;  // text after a closing quote is ignored
+      item += c;
+    }
+    push();
+    while (!at_statement_end()) advance();
+    while (tok().kind == Tok::Colon) {  // DATA runs to the end of its line
+      advance();
+      while (!at_statement_end()) advance();
+    }
+    return s;
+  }
+
+  void deftype_statement() {
+    const std::string w = tok().text;
+    advance();
+    Type t = w == "DEFINT"   ? Type::Integer
+             : w == "DEFLNG" ? Type::Long
+             : w == "DEFSNG" ? Type::Single
+             : w == "DEFDBL" ? Type::Double
+                             : Type::String;
+    do {
+      if (tok().kind != Tok::Name || tok().text.size() != 1) {
+        error_here("expected a letter range such as A-Z");
+        skip_statement();
+        return;
+      }
+      char a = tok().text[0], b = a;
+      advance();
+      if (accept_op("-")) {
+        if (tok().kind != Tok::Name || tok().text.size() != 1) {
+          error_here("expected a letter after '-'");
+          skip_statement();
+          return;
+        }
+        b = tok().text[0];
+        advance();
+      }
+      if (a < 'A' || a > 'Z' || b < 'A' || b > 'Z' || b < a) {
+        error_here("expected a letter range such as A-Z");
+        skip_statement();
+        return;
+      }
+      for (char c = a; c <= b; ++c) deftypes[size_t(c - 'A')] = t;
+    } while (accept_op(","));
+  }
+
+  // AS type: a type name, STRING * n, or a record's name.
+  void as_type(std::string &as, ExprPtr *fixed) {
+    if (tok().kind != Tok::Name) {
+      error_here("expected a type name after AS");
+      return;
+    }
+    as = tok().text;
+    advance();
+    if (as == "STRING" && is_op("*")) {
+      advance();
+      ExprPtr n = primary();
+      if (fixed) *fixed = std::move(n);
+    }
+  }
+
+  StmtPtr dim_statement() {
+    const Token t = tok();
+    std::string w = t.text;
+    advance();
+    auto s = new_stmt(StmtKind::Dim, t);
+    s->name = w;
+    if (w == "REDIM") s->flags |= 1;
+    if (w == "STATIC") s->flags |= 4;
+    if (w == "SHARED") s->flags |= 2;
+    if (accept_name("SHARED")) s->flags |= 2;
+    if (accept_name("PRESERVE")) {
+      error_here("REDIM PRESERVE is not built yet in tarn");
+      skip_statement();
+      return nullptr;
+    }
+    do {
+      DimItem item;
+      item.line = tok().line;
+      item.column = tok().column;
+      item.name = expect_identifier("a variable name");
+      if (item.name.empty()) {
+        skip_statement();
+        return nullptr;
+      }
+      item.deftype = deftype_of(item.name);
+      if (accept_op("(")) {
+        item.is_array = true;
+        if (!accept_op(")")) {
+          for (;;) {
+            ExprPtr a = expression();
+            if (accept_name("TO")) {
+              item.bounds.push_back({std::move(a), expression()});
+            } else {
+              item.bounds.push_back({nullptr, std::move(a)});
+            }
+            if (accept_op(",")) continue;
+            expect_op(")");
+            break;
+          }
+        }
+      }
+      if (accept_name("AS")) as_type(item.as_type, &item.fixed_length);
+      s->dims.push_back(std::move(item));
+    } while (accept_op(","));
+    return s;
+  }
+
+  StmtPtr const_statement() {
+    const Token t = tok();
+    advance();
+    auto s = new_stmt(StmtKind::Const, t);
+    do {
+      DimItem item;
+      item.line = tok().line;
+      item.column = tok().column;
+      item.name = expect_identifier("a constant name");
+      expect_op("=");
+      item.bounds.push_back({nullptr, expression()});
+      s->dims.push_back(std::move(item));
+    } while (accept_op(","));
+    return s;
+  }
+
+  // ---- blocks ------------------------------------------------------------------------------
+  void if_statement(Block &block, size_t first) {
+    const Token t = tok();
+    advance();
+    auto s = new_stmt(StmtKind::If, t);
+    Branch branch;
+    branch.line = t.line;
+    branch.condition = expression();
+    if (accept_name("GOTO")) {  // IF c GOTO target
+      auto g = new_stmt(StmtKind::Goto, t);
+      g->name = jump_target();
+      g->basic = "GOTO " + g->name;
+      branch.body.push_back(std::move(g));
+      branch.basic = text_from(first);
+      s->branches.push_back(std::move(branch));
+      s->basic = branch.basic;
+      block.push_back(std::move(s));
+      finish_statement();
+      return;
+    }
+    if (!expect_name("THEN")) {
+      skip_statement();
+      return;
+    }
+    if (tok().kind == Tok::EndOfLine || tok().kind == Tok::End) {
+      // The block form.
+      branch.basic = text_from(first);
+      s->basic = branch.basic;
+      std::string stop = block_until(branch.body, {"ELSEIF", "ELSE", "END IF"});
+      s->branches.push_back(std::move(branch));
+      while (stop == "ELSEIF" || stop == "ELSE") {
+        size_t start = p;
+        Branch next;
+        next.line = tok().line;
+        advance();
+        if (stop == "ELSEIF") {
+          next.condition = expression();
+          expect_name("THEN");
+        }
+        next.basic = text_from(start);
+        finish_statement();
+        stop = block_until(next.body, stop == "ELSE" ? std::initializer_list<const char *>{"END IF"}
+                                                     : std::initializer_list<const char *>{
+                                                           "ELSEIF", "ELSE", "END IF"});
+        s->branches.push_back(std::move(next));
+      }
+      if (stop != "END IF") {
+        diag.error(t.line, t.column, "IF without END IF");
+        block.push_back(std::move(s));
+        return;
+      }
+      s->end_line = tok().line;
+      size_t start = p;
+      advance();
+      advance();
+      s->end_basic = text_from(start);
+      block.push_back(std::move(s));
+      finish_statement();
+      return;
+    }
+    // The single-line form: statements up to ELSE or the end of the line.
+    branch.basic = text_from(first);
+    s->basic = branch.basic;
+    single_line_body(branch.body);
+    s->branches.push_back(std::move(branch));
+    if (is_name("ELSE")) {
+      Branch other;
+      other.line = tok().line;
+      advance();
+      other.basic = "ELSE";
+      single_line_body(other.body);
+      s->branches.push_back(std::move(other));
+    }
+    block.push_back(std::move(s));
+    if (tok().kind != Tok::EndOfLine && tok().kind != Tok::End) {
+      error_here("expected the end of the line after a single-line IF");
+      skip_statement();
+    }
+  }
+
+  // The statements of a single-line IF branch, up to ELSE or the end of the line. A bare
+  // line number is a GOTO.
+  void single_line_body(Block &body) {
+    if (tok().kind == Tok::Number) {
+      auto g = new_stmt(StmtKind::Goto, tok());
+      g->name = tok().text;
+      g->basic = "GOTO " + g->name;
+      advance();
+      body.push_back(std::move(g));
+      return;
+    }
+    for (;;) {
+      while (tok().kind == Tok::Colon) advance();
+      if (tok().kind == Tok::EndOfLine || tok().kind == Tok::End || is_name("ELSE")) return;
+      size_t first = p;
+      if (is_name("IF")) {
+        if_statement(body, first);
+        return;
+      }
+      StmtPtr s = simple_statement();
+      if (s) {
+        if (s->basic.empty()) s->basic = text_from(first);
+        body.push_back(std::move(s));
+      }
+      if (!at_statement_end() && !is_name("ELSE")) {
+        error_here("expected the end of the statement, found '" + tok().text + "'");
+        skip_statement();
+      }
+    }
+  }
+
+  void select_statement(Block &block, size_t first) {
+    const Token t = tok();
+    advance();
+    expect_name("CASE");
+    auto s = new_stmt(StmtKind::Select, t);
+    s->exprs.push_back(expression());
+    s->basic = text_from(first);
+    finish_statement();
+    Block before;  // statements between SELECT and the first CASE (comments only, in practice)
+    std::string stop = block_until(before, {"CASE", "END SELECT"});
+    for (auto &b : before)
+      if (b->kind != StmtKind::Label) {
+        diag.error(b->line, b->column, "statements between SELECT CASE and its first CASE");
+        break;
+      }
+    while (stop == "CASE") {
+      size_t start = p;
+      Branch branch;
+      branch.line = tok().line;
+      advance();
+      if (accept_name("ELSE")) {
+        branch.condition = nullptr;
+      } else {
+        do {
+          CaseTest test;
+          if (accept_name("IS")) {
+            test.kind = 2;
+            const Token &op = tok();
+            if (op.kind != Tok::Op || (op.text != "=" && op.text != "<>" && op.text != "<" &&
+                                       op.text != ">" && op.text != "<=" && op.text != ">=")) {
+              error_here("expected a comparison after CASE IS");
+              break;
+            }
+            test.op = op.text;
+            advance();
+            test.a = expression();
+          } else {
+            test.a = expression();
+            if (accept_name("TO")) {
+              test.kind = 1;
+              test.b = expression();
+            }
+          }
+          branch.tests.push_back(std::move(test));
+        } while (accept_op(","));
+        branch.condition = std::make_unique<Expr>();  // marks "has tests"
+        branch.condition->kind = ExprKind::Number;
+        branch.condition->text = "-1";
+      }
+      branch.basic = text_from(start);
+      if (tok().kind == Tok::Colon) advance();
+      stop = block_until(branch.body, {"CASE", "END SELECT"});
+      s->branches.push_back(std::move(branch));
+    }
+    if (stop != "END SELECT") {
+      diag.error(t.line, t.column, "SELECT CASE without END SELECT");
+      block.push_back(std::move(s));
+      return;
+    }
+    s->end_line = tok().line;
+    size_t start = p;
+    advance();
+    advance();
+    s->end_basic = text_from(start);
+    block.push_back(std::move(s));
+    finish_statement();
+  }
+
+  void do_statement(Block &block, size_t first) {
+    const Token t = tok();
+    advance();
+    auto s = new_stmt(StmtKind::Do, t);
+    if (is_name("WHILE") || is_name("UNTIL")) {
+      s->flags = is_name("WHILE") ? 1 : 2;  // 1 WHILE at the top, 2 UNTIL at the top
+      advance();
+      s->cond = expression();
+    }
+    s->basic = text_from(first);
+    finish_statement();
+    std::string stop = block_until(s->body, {"LOOP"});
+    if (stop != "LOOP") {
+      diag.error(t.line, t.column, "DO without LOOP");
+      block.push_back(std::move(s));
+      return;
+    }
+    s->end_line = tok().line;
+    size_t start = p;
+    advance();
+    if (is_name("WHILE") || is_name("UNTIL")) {
+      if (s->cond) error_here("a DO loop has its condition at one end only");
+      s->flags = is_name("WHILE") ? 3 : 4;  // 3 WHILE at the bottom, 4 UNTIL at the bottom
+      advance();
+      s->cond = expression();
+    }
+    s->end_basic = text_from(start);
+    block.push_back(std::move(s));
+    finish_statement();
+  }
+
+  void while_statement(Block &block, size_t first) {
+    const Token t = tok();
+    advance();
+    auto s = new_stmt(StmtKind::While, t);
+    s->cond = expression();
+    s->basic = text_from(first);
+    finish_statement();
+    std::string stop = block_until(s->body, {"WEND"});
+    if (stop != "WEND") {
+      diag.error(t.line, t.column, "WHILE without WEND");
+      block.push_back(std::move(s));
+      return;
+    }
+    s->end_line = tok().line;
+    s->end_basic = "WEND";
+    advance();
+    block.push_back(std::move(s));
+    finish_statement();
+  }
+
+  void for_statement(Block &block, size_t first) {
+    const Token t = tok();
+    advance();
+    auto s = new_stmt(StmtKind::For, t);
+    if (tok().kind != Tok::Name) {
+      error_here("expected the FOR loop's variable");
+      skip_statement();
+      return;
+    }
+    ExprPtr var = make(ExprKind::Name, tok(), tok().text);
+    var->deftype = deftype_of(tok().text);
+    s->name = tok().text;
+    advance();
+    expect_op("=");
+    s->exprs.push_back(std::move(var));
+    s->exprs.push_back(expression());
+    expect_name("TO");
+    s->exprs.push_back(expression());
+    if (accept_name("STEP")) s->exprs.push_back(expression());
+    s->basic = text_from(first);
+    finish_statement();
+    std::string stop = block_until(s->body, {"NEXT"});
+    if (stop != "NEXT") {
+      diag.error(t.line, t.column, "FOR without NEXT");
+      block.push_back(std::move(s));
+      return;
+    }
+    s->end_line = tok().line;
+    if (pending_next > 0) {
+      --pending_next;  // closed by the NEXT of an inner loop: NEXT j, i
+      s->end_basic = "NEXT " + s->name;
+      block.push_back(std::move(s));
+      return;
+    }
+    size_t start = p;
+    advance();  // NEXT
+    if (tok().kind == Tok::Name) {
+      if (tok().text != s->name)
+        error_here("NEXT " + tok().text + " closes the FOR loop of " + s->name);
+      advance();
+      while (accept_op(",")) {
+        if (tok().kind == Tok::Name) advance();
+        ++pending_next;
+      }
+    }
+    s->end_basic = text_from(start);
+    block.push_back(std::move(s));
+    if (pending_next == 0) finish_statement();
+  }
+
+  void parameters(Routine &r) {
+    if (!accept_op("(")) return;
+    if (accept_op(")")) return;
+    for (;;) {
+      auto sym = std::make_unique<Symbol>();
+      sym->kind = SymbolKind::Param;
+      if (accept_name("BYVAL")) sym->by_value = true;
+      sym->name = expect_identifier("a parameter name");
+      sym->type = deftype_of(sym->name);
+      if (accept_op("(")) {
+        expect_op(")");
+        sym->kind = SymbolKind::Array;
+        sym->dims = 1;
+      }
+      if (accept_name("AS")) {
+        std::string as;
+        as_type(as, nullptr);
+        sym->record = as;  // the resolver turns the name into a type
+      }
+      r.params.push_back(sym.get());
+      r.params_owned.push_back(std::move(sym));
+      if (accept_op(",")) continue;
+      expect_op(")");
+      break;
+    }
+  }
+
+  void routine_definition(size_t first) {
+    const Token t = tok();
+    bool is_function = t.text == "FUNCTION";
+    advance();
+    if (routine != &program->main) {
+      error_here("a SUB or FUNCTION cannot be defined inside another");
+    }
+    auto r = std::make_unique<Routine>();
+    r->is_function = is_function;
+    r->line = t.line;
+    r->column = t.column;
+    r->name = expect_identifier(is_function ? "the FUNCTION's name" : "the SUB's name");
+    r->type = is_function ? deftype_of(r->name) : Type::None;
+    parameters(*r);
+    if (is_function && accept_name("AS")) {
+      std::string as;
+      as_type(as, nullptr);
+      r->type = as == "INTEGER"  ? Type::Integer
+                : as == "LONG"   ? Type::Long
+                : as == "SINGLE" ? Type::Single
+                : as == "DOUBLE" ? Type::Double
+                : as == "STRING" ? Type::String
+                : as == "_FLOAT" ? Type::Float
+                                 : Type::None;
+    }
+    if (accept_name("STATIC")) r->is_static = true;
+    r->basic = text_from(first);
+    finish_statement();
+    Routine *outer = routine;
+    routine = r.get();
+    std::string stop = block_until(r->body, {is_function ? "END FUNCTION" : "END SUB"});
+    routine = outer;
+    if (stop.empty()) {
+      diag.error(t.line, t.column,
+                 std::string(is_function ? "FUNCTION" : "SUB") + " without END " +
+                     (is_function ? "FUNCTION" : "SUB"));
+    } else {
+      r->end_line = tok().line;
+      advance();
+      advance();
+      finish_statement();
+    }
+    program->routines.push_back(std::move(r));
+  }
+
+  void type_definition() {
+    const Token t = tok();
+    advance();
+    Record rec;
+    rec.name = tok().text;
+    rec.line = t.line;
+    advance();
+    for (;;) {
+      while (tok().kind == Tok::EndOfLine || tok().kind == Tok::Colon) advance();
+      if (at_end()) {
+        diag.error(t.line, t.column, "TYPE without END TYPE");
+        return;
+      }
+      if (is_name("END") && is_name("TYPE", 1)) {
+        advance();
+        advance();
+        break;
+      }
+      RecordField f;
+      f.name = expect_identifier("a field name");
+      if (!expect_name("AS")) {
+        skip_statement();
+        continue;
+      }
+      std::string as;
+      ExprPtr fixed;
+      as_type(as, &fixed);
+      f.record = as;
+      if (fixed) f.fixed_length = std::atoi(fixed->text.c_str());
+      if (as == "STRING" && !fixed)
+        diag.error(t.line, t.column, "a TYPE's STRING field needs a length (STRING * n)");
+      rec.fields.push_back(std::move(f));
+      finish_statement();
+    }
+    if (program->records.count(rec.name))
+      diag.error(t.line, t.column, "TYPE " + rec.name + " is defined twice");
+    program->records[rec.name] = std::move(rec);
+    finish_statement();
+  }
+
+  void run() {
+    routine = &program->main;
+    program->main.name = "main module";
+    // The first line is a line start too: a leading line number or label.
+    Block &main = program->main.body;
+    if (tok().kind == Tok::LineNumber) {
+      auto s = new_stmt(StmtKind::Label, tok());
+      s->name = tok().text;
+      current_basic_line = std::atoi(tok().text.substr(0, 9).c_str());
+      s->basic_line = current_basic_line;
+      s->basic = tok().text;
+      advance();
+      main.push_back(std::move(s));
+    } else if (tok().kind == Tok::Name && tok(1).kind == Tok::Colon &&
+               !is_statement_word(tok().text) && builtin_find(tok().text, true) < 0) {
+      auto s = new_stmt(StmtKind::Label, tok());
+      s->name = tok().text;
+      s->basic = tok().text + ":";
+      advance();
+      advance();
+      main.push_back(std::move(s));
+    }
+    for (;;) {
+      std::string stop = block_until(main, {"END IF", "END SELECT", "END SUB", "END FUNCTION",
+                                            "LOOP", "WEND", "NEXT", "ELSE", "ELSEIF", "CASE"});
+      if (stop.empty()) break;
+      if (stop == "NEXT" && pending_next > 0) {
+        pending_next = 0;
+        error_here("NEXT without FOR");
+        skip_statement();
+        continue;
+      }
+      error_here(stop + " without its block");
+      advance();
+      skip_statement();
+    }
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Program> parse(const SourceFile &file, const std::vector<Token> &tokens,
+                               Diagnostics &diagnostics) {
+  Parser parser(file, tokens, diagnostics);
+  parser.run();
+  return std::move(parser.program);
+}
+
+}  // namespace tarn

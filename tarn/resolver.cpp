@@ -1,0 +1,788 @@
+// The resolver: every name gets its variable, array, constant or routine, and every
+// expression its type, with the dialect's rules. Routines are known before any statement
+// is looked at, so `a(1)` is an array element or a FUNCTION call from the first use on and
+// a FUNCTION may be called before its definition without DECLARE. Variables that no DIM
+// names come into being at their first use with the type of their suffix or of the DEFtype
+// in force; DIM SHARED variables and CONSTs of the main module are seen by every routine.
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "tarn/tarn.h"
+
+namespace tarn {
+
+const char *type_name(Type t) {
+  switch (t) {
+    case Type::Integer: return "INTEGER";
+    case Type::Long: return "LONG";
+    case Type::Single: return "SINGLE";
+    case Type::Double: return "DOUBLE";
+    case Type::Float: return "_FLOAT";
+    case Type::String: return "STRING";
+    case Type::Record: return "TYPE";
+    default: return "nothing";
+  }
+}
+bool type_is_numeric(Type t) {
+  return t == Type::Integer || t == Type::Long || t == Type::Single || t == Type::Double ||
+         t == Type::Float;
+}
+bool type_is_integral(Type t) { return t == Type::Integer || t == Type::Long; }
+
+namespace {
+
+const char *suffix_of(Type t) {
+  switch (t) {
+    case Type::Integer: return "%";
+    case Type::Long: return "&";
+    case Type::Single: return "!";
+    case Type::Double: return "#";
+    case Type::String: return "$";
+    case Type::Float: return "##";
+    default: return "";
+  }
+}
+bool has_suffix(const std::string &n) {
+  return !n.empty() && std::string("%&!#$").find(n.back()) != std::string::npos;
+}
+std::string base_of(const std::string &n) { return has_suffix(n) ? n.substr(0, n.size() - 1) : n; }
+Type type_of_suffix(char c) {
+  switch (c) {
+    case '%': return Type::Integer;
+    case '&': return Type::Long;
+    case '!': return Type::Single;
+    case '#': return Type::Double;
+    case '$': return Type::String;
+    default: return Type::None;
+  }
+}
+int rank(Type t) {
+  switch (t) {
+    case Type::Integer: return 1;
+    case Type::Long: return 2;
+    case Type::Single: return 3;
+    case Type::Double: return 4;
+    case Type::Float: return 5;
+    default: return 0;
+  }
+}
+Type wider(Type a, Type b) { return rank(a) >= rank(b) ? a : b; }
+
+// A C++ name for a BASIC name: letters, digits and underscores, the suffix spelled out.
+std::string cpp_name(const std::string &prefix, const std::string &name) {
+  std::string s = prefix;
+  for (char c : name) {
+    switch (c) {
+      case '%': s += "_int"; break;
+      case '&': s += "_lng"; break;
+      case '!': s += "_sng"; break;
+      case '#': s += "_dbl"; break;
+      case '$': s += "_str"; break;
+      default: s += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+  }
+  return s;
+}
+
+struct Resolver {
+  Resolver(Program &p, Diagnostics &d) : program(p), diag(d) {}
+  Program &program;
+  Diagnostics &diag;
+  std::map<std::string, Routine *> routines;  // by name without suffix
+  Routine *routine = nullptr;
+  std::map<std::string, std::string> *as_declared = nullptr;  // base -> key in this routine
+  std::map<std::string, std::string> main_as_declared;
+  std::map<Routine *, std::map<std::string, std::string>> routine_as_declared;
+  std::set<std::string> labels;
+
+  Type type_from_as(const std::string &as, int32_t line, int32_t column,
+                    std::string *record = nullptr) {
+    if (as == "INTEGER") return Type::Integer;
+    if (as == "LONG") return Type::Long;
+    if (as == "SINGLE") return Type::Single;
+    if (as == "DOUBLE") return Type::Double;
+    if (as == "_FLOAT") return Type::Float;
+    if (as == "STRING") return Type::String;
+    if (program.records.count(as)) {
+      if (record) *record = as;
+      return Type::Record;
+    }
+    diag.error(line, column, "unknown type " + as);
+    return Type::Single;
+  }
+
+  // The key of a plain name in the current routine: declared AS, or suffix, or DEFtype.
+  std::string key_of(const std::string &name, Type deftype, bool array) {
+    std::string key;
+    if (has_suffix(name)) {
+      key = name;
+    } else {
+      std::string suffix = array ? "()" : "";
+      auto local = as_declared->find(name + suffix);
+      if (local != as_declared->end()) return local->second;
+      if (routine != &program.main) {
+        auto shared = main_as_declared.find(name + suffix);
+        if (shared != main_as_declared.end()) {
+          auto s = program.main.symbols.find(shared->second);
+          if (s != program.main.symbols.end() &&
+              (s->second->shared || s->second->kind == SymbolKind::Constant))
+            return shared->second;
+        }
+      }
+      key = name + suffix_of(deftype);
+    }
+    return array ? key + "()" : key;
+  }
+
+  Symbol *find(const std::string &key) {
+    auto it = routine->symbols.find(key);
+    if (it != routine->symbols.end()) return it->second.get();
+    if (routine != &program.main) {
+      auto m = program.main.symbols.find(key);
+      if (m != program.main.symbols.end() &&
+          (m->second->shared || m->second->kind == SymbolKind::Constant))
+        return m->second.get();
+    }
+    return nullptr;
+  }
+
+  Symbol *add(const std::string &key, SymbolKind kind, Type type, const std::string &name) {
+    auto sym = std::make_unique<Symbol>();
+    sym->kind = kind;
+    sym->name = name;
+    sym->type = type;
+    std::string plain = key;
+    if (plain.size() > 2 && plain.compare(plain.size() - 2, 2, "()") == 0)
+      plain = plain.substr(0, plain.size() - 2);
+    sym->cpp = cpp_name(kind == SymbolKind::Array ? "a_" : "v_", plain);
+    Symbol *raw = sym.get();
+    routine->symbols[key] = std::move(sym);
+    return raw;
+  }
+
+  Routine *find_routine(const std::string &name) {
+    auto it = routines.find(base_of(name));
+    return it == routines.end() ? nullptr : it->second;
+  }
+
+  // ---- expressions --------------------------------------------------------------------------
+  void mismatch(const Expr &e, const char *what) {
+    diag.error(e.line, e.column, std::string("type mismatch: ") + what);
+  }
+
+  Type number_type(const std::string &t) {
+    char last = t.empty() ? ' ' : t.back();
+    if (last == '%' || last == '&' || last == '!' || last == '#') return type_of_suffix(last);
+    if (t.size() > 1 && t[0] == '&') {
+      // &H / &O / &B: INTEGER when it fits 16 bits, else LONG.
+      std::string digits = t.substr(2);
+      int base = t[1] == 'H' ? 16 : t[1] == 'O' ? 8 : 2;
+      unsigned long long v = 0;
+      for (char c : digits) {
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+        if (d >= base) return Type::Long;
+        v = v * unsigned(base) + unsigned(d);
+        if (v > 0xFFFFFFFFull) return Type::Long;
+      }
+      return v <= 0xFFFF ? Type::Integer : Type::Long;
+    }
+    if (t.find('D') != std::string::npos) return Type::Double;
+    bool real = t.find('.') != std::string::npos || t.find('E') != std::string::npos;
+    size_t digits = 0;
+    for (char c : t)
+      if (c >= '0' && c <= '9') ++digits;
+    if (!real) {
+      if (digits <= 9) {
+        long long v = std::atoll(t.c_str());
+        if (v <= 32767) return Type::Integer;
+        if (v <= 2147483647) return Type::Long;
+      }
+      return digits > 15 ? Type::Double : Type::Double;
+    }
+    return digits > 7 ? Type::Double : Type::Single;
+  }
+
+  void expr(Expr &e) {
+    switch (e.kind) {
+      case ExprKind::Number: e.type = number_type(e.text); return;
+      case ExprKind::String: e.type = Type::String; return;
+      case ExprKind::Member: member(e); return;
+      case ExprKind::Unary: {
+        expr(*e.args[0]);
+        Type t = e.args[0]->type;
+        if (!type_is_numeric(t)) {
+          mismatch(e, "a number is needed here");
+          t = Type::Single;
+        }
+        e.type = e.text == "NOT" ? (t == Type::Integer ? Type::Integer : Type::Long) : t;
+        return;
+      }
+      case ExprKind::Binary: {
+        expr(*e.args[0]);
+        expr(*e.args[1]);
+        Type a = e.args[0]->type, b = e.args[1]->type;
+        const std::string &op = e.text;
+        if (a == Type::Record || b == Type::Record) {
+          mismatch(e, "a TYPE variable in an expression");
+          e.type = Type::Single;
+          return;
+        }
+        bool relation =
+            op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=";
+        if (a == Type::String || b == Type::String) {
+          if (a != b) {
+            mismatch(e, "a string and a number");
+          } else if (op != "+" && !relation) {
+            mismatch(e, ("strings cannot be used with " + op).c_str());
+          }
+          e.type = relation ? Type::Integer : Type::String;
+          return;
+        }
+        if (relation) {
+          e.type = Type::Integer;
+        } else if (op == "/") {
+          e.type = wider(Type::Single, wider(a, b));
+        } else if (op == "^") {
+          e.type = wider(Type::Single, wider(a, b));
+        } else if (op == "\\" || op == "MOD" || op == "AND" || op == "OR" || op == "XOR" ||
+                   op == "EQV" || op == "IMP") {
+          e.type = a == Type::Integer && b == Type::Integer ? Type::Integer : Type::Long;
+        } else {
+          e.type = wider(a, b);
+        }
+        return;
+      }
+      case ExprKind::Name: name(e); return;
+      case ExprKind::Call: call(e); return;
+    }
+  }
+
+  // record.field: the field of a TYPE variable, array element or field.
+  void member(Expr &e) {
+    expr(*e.args[0]);
+    const Expr &base = *e.args[0];
+    e.type = Type::Single;
+    if (base.type != Type::Record) {
+      diag.error(e.line, e.column, "." + e.text + " needs a variable of a TYPE");
+      return;
+    }
+    const Record &rec = program.records[base.record];
+    for (const RecordField &f : rec.fields) {
+      if (f.name != e.text) continue;
+      e.type = f.type;
+      e.record = f.record;
+      e.fixed_length = f.fixed_length;
+      return;
+    }
+    diag.error(e.line, e.column, "TYPE " + rec.name + " has no field " + e.text);
+  }
+
+  void name(Expr &e) {
+    std::string key = key_of(e.text, e.deftype, false);
+    if (Symbol *s = find(key)) {
+      e.symbol = s;
+      e.type = s->type;
+      e.record = s->record;
+      return;
+    }
+    if (Routine *r = find_routine(e.text); r && r->is_function) {
+      if (!r->params.empty())
+        diag.error(
+            e.line, e.column,
+            "FUNCTION " + r->name + " needs " + std::to_string(r->params.size()) + " arguments");
+      e.routine = r;
+      e.type = r->type;
+      return;
+    }
+    int32_t b = builtin_find(e.text, false);
+    if (b >= 0) {
+      // A function that may be called without arguments (INKEY$, TIMER, RND ...).
+      for (int32_t i = b; i < BUILTIN_COUNT && e.text == BUILTINS[i].name; ++i) {
+        const char *a = BUILTINS[i].args;
+        bool all_optional = true;
+        for (; *a; ++a)
+          if (*a >= 'a' && *a <= 'z') all_optional = false;
+        if (*BUILTINS[i].args == 0 || all_optional) {
+          e.builtin = i;
+          e.type = BUILTINS[i].result;
+          return;
+        }
+      }
+      diag.error(e.line, e.column, e.text + " needs arguments");
+      e.type = BUILTINS[b].result == Type::None ? Type::Single : BUILTINS[b].result;
+      return;
+    }
+    if (keyword_not_built(e.text) && e.text != "TIMER") {
+      diag.error(e.line, e.column, e.text + " is not built yet in tarn");
+    }
+    Type t = has_suffix(e.text) ? type_of_suffix(e.text.back()) : e.deftype;
+    e.symbol = add(key, SymbolKind::Variable, t, e.text);
+    e.type = t;
+  }
+
+  void call(Expr &e) {
+    for (auto &a : e.args) expr(*a);
+    std::string key = key_of(e.text, e.deftype, true);
+    if (Symbol *s = find(key)) {
+      e.symbol = s;
+      e.type = s->type;
+      e.record = s->record;
+      if (s->dims && int(e.args.size()) != s->dims)
+        diag.error(e.line, e.column,
+                   "array " + s->name + " has " + std::to_string(s->dims) + " dimensions, not " +
+                       std::to_string(e.args.size()));
+      index_args(e);
+      return;
+    }
+    if (Routine *r = find_routine(e.text); r && r->is_function) {
+      e.routine = r;
+      e.type = r->type;
+      check_arguments(e, *r);
+      return;
+    }
+    int32_t b = builtin_find(e.text, false);
+    if (b >= 0) {
+      for (int32_t i = b; i < BUILTIN_COUNT && e.text == BUILTINS[i].name; ++i) {
+        if (builtin_fits(BUILTINS[i], e.args)) {
+          e.builtin = i;
+          e.type = BUILTINS[i].result;
+          if (e.type == Type::None) {  // follows its argument
+            Type a = e.args[0]->type;
+            const std::string pat = BUILTINS[i].pattern;
+            e.type = pat == "@ABS" || pat == "@INT" || pat == "@FIX" ? a : wider(Type::Single, a);
+          }
+          return;
+        }
+      }
+      diag.error(e.line, e.column, "wrong arguments for " + e.text);
+      e.type = BUILTINS[b].result == Type::None ? Type::Single : BUILTINS[b].result;
+      return;
+    }
+    if (keyword_not_built(e.text)) {
+      diag.error(e.line, e.column, e.text + " is not built yet in tarn");
+      e.type = Type::Single;
+      return;
+    }
+    // An array that no DIM names: 0 TO 10 in each dimension, made at its first use.
+    if (e.args.size() != 1) {
+      diag.error(e.line, e.column, "arrays of several dimensions are not built yet in tarn");
+    }
+    Type t = has_suffix(e.text) ? type_of_suffix(e.text.back()) : e.deftype;
+    Symbol *s = add(key, SymbolKind::Array, t, e.text);
+    s->dims = int(e.args.size());
+    s->is_static = true;  // implicit: dimensioned 0 TO 10 at the routine's start
+    e.symbol = s;
+    e.type = t;
+    index_args(e);
+  }
+
+  void index_args(Expr &e) {
+    for (auto &a : e.args)
+      if (!type_is_numeric(a->type)) mismatch(*a, "an array index must be a number");
+  }
+
+  bool builtin_fits(const Builtin &b, const std::vector<ExprPtr> &args) {
+    size_t n = std::strlen(b.args);
+    size_t required = 0;
+    for (size_t i = 0; i < n; ++i)
+      if (b.args[i] >= 'a' || b.args[i] == '$') required = i + 1;
+    if (args.size() < required || args.size() > n) return false;
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (!args[i]) continue;
+      bool want_string = b.args[i] == '$';
+      if (want_string != (args[i]->type == Type::String)) return false;
+    }
+    return true;
+  }
+
+  void check_arguments(Expr &e, Routine &r) {
+    if (e.args.size() != r.params.size()) {
+      diag.error(e.line, e.column,
+                 r.name + " takes " + std::to_string(r.params.size()) + " arguments, not " +
+                     std::to_string(e.args.size()));
+      return;
+    }
+    for (size_t i = 0; i < e.args.size(); ++i) {
+      Symbol *p = r.params[i];
+      Type a = e.args[i]->type;
+      if (p->kind == SymbolKind::Array) {
+        if (!e.args[i]->symbol || e.args[i]->symbol->kind != SymbolKind::Array)
+          diag.error(e.args[i]->line, e.args[i]->column, "an array is needed here: name()");
+        continue;
+      }
+      if ((p->type == Type::String) != (a == Type::String) ||
+          (p->type == Type::Record) != (a == Type::Record) || p->record != e.args[i]->record)
+        mismatch(*e.args[i], "argument type");
+    }
+  }
+
+  // ---- statements --------------------------------------------------------------------------
+  void collect_labels(const Block &b) {
+    for (auto &s : b) {
+      if (s->kind == StmtKind::Label) {
+        if (!labels.insert(s->name).second)
+          diag.error(s->line, s->column, "label " + s->name + " is defined twice");
+      }
+      for (auto &br : s->branches) collect_labels(br.body);
+      collect_labels(s->body);
+    }
+  }
+  void check_label(const Stmt &s, const std::string &l) {
+    if (l.empty() || l == "0") return;
+    if (!labels.count(l)) diag.error(s.line, s.column, "label " + l + " is not defined");
+  }
+
+  void target(Expr &e) {
+    // The FUNCTION's own name on the left is its result.
+    if (routine->is_function && (e.kind == ExprKind::Name) &&
+        base_of(e.text) == base_of(routine->name)) {
+      auto it = routine->symbols.find("#result");
+      e.symbol = it->second.get();
+      e.type = e.symbol->type;
+      return;
+    }
+    if (e.kind == ExprKind::Name || e.kind == ExprKind::Call) {
+      expr(e);
+      if (e.kind == ExprKind::Name && !e.symbol)
+        diag.error(e.line, e.column, e.text + " cannot be assigned to");
+      else if (e.kind == ExprKind::Call && (!e.symbol || e.symbol->kind != SymbolKind::Array))
+        diag.error(e.line, e.column, e.text + "(...) is not an array");
+      else if (e.symbol && e.symbol->kind == SymbolKind::Constant)
+        diag.error(e.line, e.column, "CONST " + e.text + " cannot be assigned to");
+      return;
+    }
+    expr(e);
+    if (e.kind != ExprKind::Member) diag.error(e.line, e.column, "a variable is needed here");
+  }
+
+  void assign_types(const Stmt &s, const Expr &target, const Expr &value) {
+    Type to = target.type;
+    if ((to == Type::Record || value.type == Type::Record) &&
+        (to != value.type || target.record != value.record)) {
+      diag.error(value.line, value.column,
+                 "type mismatch: a TYPE variable needs one of its own TYPE");
+      return;
+    }
+    if ((to == Type::String) != (value.type == Type::String))
+      diag.error(value.line, value.column,
+                 "type mismatch: a " +
+                     std::string(value.type == Type::String ? "string" : "number") +
+                     " cannot be stored in a " + type_name(to) + " variable");
+  }
+
+  void dim(Stmt &s) {
+    for (auto &d : s.dims) {
+      std::string record;
+      Type t = has_suffix(d.name) ? type_of_suffix(d.name.back()) : d.deftype;
+      if (!d.as_type.empty()) {
+        if (has_suffix(d.name))
+          diag.error(d.line, d.column, d.name + " has a suffix and an AS type");
+        t = type_from_as(d.as_type, d.line, d.column, &record);
+      }
+      if (d.fixed_length)
+        diag.error(d.line, d.column, "fixed-length strings (STRING * n) are not built yet in tarn");
+      for (auto &b : d.bounds) {
+        if (b.first) expr(*b.first);
+        expr(*b.second);
+      }
+      if (d.is_array && d.bounds.size() > 1)
+        diag.error(d.line, d.column, "arrays of several dimensions are not built yet in tarn");
+      if (s.flags & 1) {  // REDIM
+      }
+      std::string base = d.name;
+      std::string key =
+          (has_suffix(d.name) ? d.name : base + suffix_of(t)) + (d.is_array ? "()" : "");
+      if (!d.as_type.empty()) (*as_declared)[base + (d.is_array ? "()" : "")] = key;
+      Symbol *existing = nullptr;
+      auto it = routine->symbols.find(key);
+      if (it != routine->symbols.end()) existing = it->second.get();
+      if (existing && !(s.flags & 1)) {
+        diag.error(d.line, d.column, d.name + " is defined twice");
+        d.symbol = existing;
+        continue;
+      }
+      if (existing) {
+        d.symbol = existing;
+        continue;
+      }
+      if ((s.flags & 2) && routine != &program.main && s.name == "SHARED") {
+        diag.error(d.line, d.column, "SHARED inside a SUB or FUNCTION is not built yet in tarn");
+      }
+      if ((s.flags & 4) || s.name == "STATIC")
+        diag.error(d.line, d.column, "STATIC variables are not built yet in tarn");
+      Symbol *sym = add(key, d.is_array ? SymbolKind::Array : SymbolKind::Variable, t, d.name);
+      sym->shared = (s.flags & 2) != 0;
+      sym->record = record;
+      sym->dims = d.is_array ? int(d.bounds.size()) : 0;
+      d.symbol = sym;
+    }
+  }
+
+  void statement(Stmt &s) {
+    switch (s.kind) {
+      case StmtKind::Assign: {
+        target(*s.exprs[0]);
+        expr(*s.exprs[1]);
+        assign_types(s, *s.exprs[0], *s.exprs[1]);
+        break;
+      }
+      case StmtKind::Print:
+        for (auto &e : s.exprs) {
+          if (!e) continue;
+          expr(*e);
+          if (e->type == Type::Record) mismatch(*e, "PRINT cannot show a TYPE variable");
+        }
+        break;
+      case StmtKind::PrintUsing:
+        for (auto &e : s.exprs) expr(*e);
+        if (s.exprs[0]->type != Type::String)
+          mismatch(*s.exprs[0], "PRINT USING needs a format string");
+        break;
+      case StmtKind::If:
+      case StmtKind::Select:
+        for (auto &e : s.exprs) expr(*e);
+        for (auto &b : s.branches) {
+          if (b.condition && s.kind == StmtKind::If) {
+            expr(*b.condition);
+            if (!type_is_numeric(b.condition->type)) mismatch(*b.condition, "IF needs a number");
+          }
+          for (auto &t : b.tests) {
+            if (t.a) expr(*t.a);
+            if (t.b) expr(*t.b);
+            Type sel = s.exprs[0]->type;
+            if (t.a && (t.a->type == Type::String) != (sel == Type::String))
+              mismatch(*t.a, "CASE and SELECT CASE differ");
+            if (t.b && (t.b->type == Type::String) != (sel == Type::String))
+              mismatch(*t.b, "CASE and SELECT CASE differ");
+          }
+          block(b.body);
+        }
+        break;
+      case StmtKind::Do:
+      case StmtKind::While:
+        if (s.cond) {
+          expr(*s.cond);
+          if (!type_is_numeric(s.cond->type))
+            mismatch(*s.cond, "a loop condition must be a number");
+        }
+        block(s.body);
+        break;
+      case StmtKind::For:
+        for (auto &e : s.exprs) expr(*e);
+        for (auto &e : s.exprs)
+          if (!type_is_numeric(e->type)) mismatch(*e, "FOR needs numbers");
+        block(s.body);
+        break;
+      case StmtKind::Goto:
+      case StmtKind::Gosub:
+        check_label(s, s.name);
+        routine->has_gosub |= s.kind == StmtKind::Gosub;
+        break;
+      case StmtKind::Return:
+        if (!s.name.empty())
+          diag.error(s.line, s.column, "RETURN to a label is not built yet in tarn");
+        break;
+      case StmtKind::OnJump:
+        expr(*s.exprs[0]);
+        for (auto &n : s.names) check_label(s, n);
+        if (s.flags) routine->has_gosub = true;
+        break;
+      case StmtKind::OnError:
+        if (routine != &program.main)
+          diag.error(s.line, s.column,
+                     "ON ERROR inside a SUB or FUNCTION is not built yet in tarn");
+        check_label(s, s.name);
+        if (s.name != "0") program.has_error_handler = true;
+        break;
+      case StmtKind::Resume:
+        if (!s.name.empty() && s.name != "NEXT" && s.name != "0")
+          diag.error(s.line, s.column, "RESUME to a label is not built yet in tarn");
+        if (routine != &program.main)
+          diag.error(s.line, s.column, "RESUME inside a SUB or FUNCTION is not built yet in tarn");
+        break;
+      case StmtKind::Exit: {
+        bool fits = (s.name == "SUB" && routine != &program.main && !routine->is_function) ||
+                    (s.name == "FUNCTION" && routine->is_function) || s.name == "DO" ||
+                    s.name == "FOR";
+        if (!fits) diag.error(s.line, s.column, "EXIT " + s.name + " outside its block");
+        break;
+      }
+      case StmtKind::Dim: dim(s); break;
+      case StmtKind::Const:
+        for (auto &d : s.dims) {
+          expr(*d.bounds[0].second);
+          std::string key =
+              has_suffix(d.name) ? d.name : d.name + suffix_of(d.bounds[0].second->type);
+          if (routine->symbols.count(key)) {
+            diag.error(d.line, d.column, d.name + " is defined twice");
+            continue;
+          }
+          Symbol *c = add(key, SymbolKind::Constant, d.bounds[0].second->type, d.name);
+          c->value = d.bounds[0].second.get();
+          if (!has_suffix(d.name)) (*as_declared)[d.name] = key;
+        }
+        break;
+      case StmtKind::Call: {
+        for (auto &e : s.exprs)
+          if (e) expr(*e);
+        if (s.builtin >= 0) {
+          const Builtin &b = BUILTINS[s.builtin];
+          if (s.exprs.size() > std::strlen(b.args)) {
+            diag.error(s.line, s.column, "too many arguments for " + s.name);
+            break;
+          }
+          for (size_t i = 0; i < s.exprs.size(); ++i) {
+            if (!s.exprs[i]) {
+              if (b.args[i] >= 'a' && b.args[i] != '$')
+                diag.error(s.line, s.column, s.name + " needs argument " + std::to_string(i + 1));
+              continue;
+            }
+            if ((b.args[i] == '$') != (s.exprs[i]->type == Type::String))
+              mismatch(*s.exprs[i], "argument type");
+          }
+          for (size_t i = s.exprs.size(); i < std::strlen(b.args); ++i)
+            if (b.args[i] >= 'a' || b.args[i] == '$') {
+              diag.error(s.line, s.column, s.name + " needs more arguments");
+              break;
+            }
+          break;
+        }
+        Routine *r = find_routine(s.name);
+        if (!r || r->is_function) {
+          diag.error(s.line, s.column, "SUB " + s.name + " is not defined");
+          break;
+        }
+        s.routine = r;
+        Expr fake;
+        fake.line = s.line;
+        fake.column = s.column;
+        fake.args = std::move(s.exprs);
+        check_arguments(fake, *r);
+        s.exprs = std::move(fake.args);
+        break;
+      }
+      case StmtKind::Input:
+        for (auto &e : s.exprs) {
+          target(*e);
+          if ((s.flags & 1) && e->type != Type::String)
+            mismatch(*e, "LINE INPUT needs a string variable");
+        }
+        break;
+      case StmtKind::Swap:
+        target(*s.exprs[0]);
+        target(*s.exprs[1]);
+        if (s.exprs[0]->type != s.exprs[1]->type)
+          mismatch(*s.exprs[1], "SWAP needs two variables of one type");
+        break;
+      case StmtKind::Read:
+        for (auto &e : s.exprs) target(*e);
+        break;
+      case StmtKind::Restore:
+        if (!s.name.empty())
+          diag.error(s.line, s.column, "RESTORE to a label is not built yet in tarn");
+        break;
+      case StmtKind::Randomize:
+        for (auto &e : s.exprs) expr(*e);
+        break;
+      default: break;
+    }
+  }
+
+  void block(Block &b) {
+    for (auto &s : b) statement(*s);
+  }
+
+  void routine_pass(Routine &r) {
+    routine = &r;
+    as_declared = &routine_as_declared[&r];
+    if (&r == &program.main) as_declared = &main_as_declared;
+    labels.clear();
+    collect_labels(r.body);
+    if (&r != &program.main) {
+      r.cpp = cpp_name(r.is_function ? "fn_" : "sub_", base_of(r.name));
+      if (r.is_static)
+        diag.error(r.line, r.column, "STATIC SUBs and FUNCTIONs are not built yet in tarn");
+      for (Symbol *p : r.params) {
+        Type t = p->type;
+
+        p->type = t;
+        std::string key = (has_suffix(p->name) ? p->name : p->name + suffix_of(t)) +
+                          (p->kind == SymbolKind::Array ? "()" : "");
+        Symbol *sym = add(key, p->kind == SymbolKind::Array ? SymbolKind::Array : SymbolKind::Param,
+                          t, p->name);
+        sym->by_value = p->by_value;
+        sym->record = p->record;
+        sym->dims = p->dims;
+        sym->cpp = cpp_name("p_", p->name);
+        if (!has_suffix(p->name))
+          (*as_declared)[p->name + (p->kind == SymbolKind::Array ? "()" : "")] = key;
+        p->cpp = sym->cpp;
+        if (p->kind == SymbolKind::Array) {
+          diag.error(r.line, r.column, "array parameters are not built yet in tarn");
+        }
+      }
+      if (r.is_function) {
+        Symbol *result = add("#result", SymbolKind::Result, r.type, r.name);
+        result->cpp = "result";
+      }
+    }
+    block(r.body);
+  }
+
+  void run() {
+    for (auto &r : program.routines) {
+      std::string key = base_of(r->name);
+      if (routines.count(key)) {
+        diag.error(r->line, r->column, r->name + " is defined twice");
+        continue;
+      }
+      if (builtin_find(r->name, false) >= 0 || builtin_find(r->name, true) >= 0)
+        diag.error(r->line, r->column, r->name + " is the name of a built-in");
+      routines[key] = r.get();
+    }
+    // The fields of every TYPE, in source order (a field's TYPE comes earlier).
+    for (auto &kv : program.records) {
+      for (RecordField &f : kv.second.fields) {
+        std::string as = f.record;
+        f.record.clear();
+        f.type = type_from_as(as, kv.second.line, 1, &f.record);
+        if (f.type == Type::Record && program.records[f.record].line >= kv.second.line)
+          diag.error(kv.second.line, 1,
+                     "TYPE " + f.record + " must be defined before TYPE " + kv.first);
+      }
+    }
+    // Parameter types before any call is looked at.
+    for (auto &r : program.routines)
+      for (Symbol *p : r->params)
+        if (!p->record.empty()) {
+          std::string as = p->record;
+          p->record.clear();
+          p->type = type_from_as(as, r->line, r->column, &p->record);
+        }
+    routine_pass(program.main);
+    for (auto &r : program.routines) routine_pass(*r);
+  }
+};
+
+}  // namespace
+
+void resolve(Program &program, Diagnostics &diagnostics) {
+  Resolver r(program, diagnostics);
+  r.run();
+}
+
+std::unique_ptr<Program> translate(const SourceFile &file, Diagnostics &diagnostics) {
+  diagnostics.file = &file;
+  std::vector<Token> tokens = lex(file, diagnostics);
+  std::unique_ptr<Program> program = parse(file, tokens, diagnostics);
+  resolve(*program, diagnostics);
+  std::stable_sort(diagnostics.list.begin(), diagnostics.list.end(),
+                   [](const Diagnostic &a, const Diagnostic &b) {
+                     return a.line != b.line ? a.line < b.line : a.column < b.column;
+                   });
+  if (diagnostics.any()) return nullptr;
+  return program;
+}
+
+}  // namespace tarn

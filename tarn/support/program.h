@@ -1,0 +1,397 @@
+// The glue every program translated by tarn is written with, and the only header such a
+// program includes: it alone reaches the runtime's headers. A statement is a call (or a
+// few calls) into the runtime followed by the same epilogue: its temporary strings are
+// freed, and when an event is pending the per-statement event check runs with the
+// statement's source line; a repeat request from the check runs the statement again.
+// Numbers follow the dialect: integer results that do not fit raise error 6, division by
+// zero error 11, conversions to integers round to the even neighbour; floating-point
+// expressions are computed in extended precision and rounded when stored.
+#pragma once
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "runtime/errors/errors.h"
+#include "runtime/runtime.h"
+#include "runtime/os/os.h"
+#include "runtime/screen/screen.h"
+#include "runtime/values/values.h"
+
+// ---- statements ----------------------------------------------------------------------------
+// After a statement: the event check when an event is pending. True when the check asks
+// for the statement to run again.
+inline bool statement_end(int32_t line) {
+  if (!rt_control.event_pending.load(std::memory_order_relaxed)) return false;
+  rt_event_check(line);
+  return repeat_statement == 1;
+}
+
+// A label line (target of GOSUB or GOTO): only the check, never a repeat.
+inline void label_line(int32_t line) {
+  if (rt_control.event_pending.load(std::memory_order_relaxed)) rt_event_check(line);
+  repeat_statement = 0;
+}
+
+// STATEMENT(line, "BASIC text", calls...): one statement with its epilogue. `routine_mark`
+// is the temporary-list mark of the routine the statement stands in.
+#define STATEMENT(line, basic, ...)         \
+  do {                                      \
+    __VA_ARGS__;                            \
+    bstr_free_temporaries(routine_mark, 0); \
+  } while (statement_end(line))
+
+// A statement that makes no temporary strings: only the event check.
+#define NUMERIC_STATEMENT(line, basic, ...) \
+  do {                                      \
+    __VA_ARGS__;                            \
+  } while (statement_end(line))
+
+// A statement of a loop whose variables live in C++ locals: before the event check they
+// are stored back to their cells (an ON ... handler or the error trap may read them), and
+// read again after it. TARN_CODE wraps each list of stores so that it is one argument.
+#define TARN_CODE(...) __VA_ARGS__
+#define REGISTER_STATEMENT(line, basic, spill, reload, ...)                             \
+  do {                                                                                  \
+    __VA_ARGS__;                                                                        \
+  } while (rt_control.event_pending.load(std::memory_order_relaxed) && ([&]() -> bool { \
+             spill;                                                                     \
+             bool again_ = statement_end(line);                                         \
+             reload;                                                                    \
+             return again_;                                                             \
+           }()))
+
+// IF_TAKEN(line, "BASIC text", condition): an IF's (or a CASE's, or a loop test's)
+// condition, its temporaries freed with the result. Taken when it is true or an error is
+// pending; the check runs when taken, and a repeat evaluates the condition again.
+#define IF_TAKEN(line, basic, condition)                                          \
+  ([&]() -> bool {                                                                \
+    for (;;) {                                                                    \
+      int32_t value_ = bstr_free_temporaries(routine_mark, (condition) ? -1 : 0); \
+      if (value_ == 0 && !rt_error_pending()) return false;                       \
+      if (!statement_end(line)) return true;                                      \
+    }                                                                             \
+  }())
+
+// The head of a DO loop: the DO line's check on every pass.
+#define DO_HEAD(line, basic) (void)statement_end(line)
+// LOOP UNTIL condition: true when the loop goes round again (the condition is false and
+// no error is pending).
+#define LOOP_AGAIN(line, basic, condition) \
+  (bstr_free_temporaries(routine_mark, (condition) ? -1 : 0) == 0 && !rt_error_pending())
+// After a DO ... LOOP UNTIL has ended: the LOOP line's check, once.
+#define LOOP_END(line, basic) (void)statement_end(line)
+
+// ---- variables -----------------------------------------------------------------------------
+// A numeric cell in variable storage, set to 0, on a 16-byte step.
+template <typename T>
+T *new_cell() {
+  constexpr uintptr_t STEP = 16;
+  const uintptr_t next = reinterpret_cast<uintptr_t>(variable_storage.next_free);
+  const uint32_t pad = uint32_t((STEP - next % STEP) % STEP);
+  const uint32_t size = uint32_t((sizeof(T) + STEP - 1) / STEP * STEP);
+  const uintptr_t raw = reinterpret_cast<uintptr_t>(rt_var_alloc(pad + size));
+  T *cell = reinterpret_cast<T *>((raw + STEP - 1) & ~(STEP - 1));
+  *cell = 0;
+  return cell;
+}
+
+// A TYPE variable in variable storage, every byte 0.
+template <typename T>
+T *new_record() {
+  constexpr uintptr_t STEP = 16;
+  const uintptr_t next = reinterpret_cast<uintptr_t>(variable_storage.next_free);
+  const uint32_t pad = uint32_t((STEP - next % STEP) % STEP);
+  const uint32_t size = uint32_t((sizeof(T) + STEP - 1) / STEP * STEP);
+  const uintptr_t raw = reinterpret_cast<uintptr_t>(rt_var_alloc(pad + size));
+  T *record = reinterpret_cast<T *>((raw + STEP - 1) & ~(STEP - 1));
+  std::memset(static_cast<void *>(record), 0, sizeof(T));
+  return record;
+}
+
+// Array elements; an array used before its DIM ran is error 9 and a spare cell.
+template <typename T>
+T &tarn_element(ArrayDescriptor *array, int32_t index) {
+  if (!array) {
+    static T spare;
+    spare = T{};
+    rt_error(ERR_SUBSCRIPT_OUT_OF_RANGE);
+    return spare;
+  }
+  return *static_cast<T *>(rt_array_element(array, index));
+}
+inline BasicString *tarn_string_element(ArrayDescriptor *array, int32_t index) {
+  if (!array) {
+    static BasicString *spare = bstr_new(0, 0);
+    rt_error(ERR_SUBSCRIPT_OUT_OF_RANGE);
+    return spare;
+  }
+  return rt_string_element(array, index);
+}
+constexpr int32_t tarn_option_base = 0;
+
+// Arguments passed by reference that are not variables: a numeric argument lives in a C++
+// temporary until the call's statement ends; a string argument is a permanent copy, so
+// the routine may change or pass on its parameter without touching the caller's strings.
+template <typename T>
+T *tarn_argument(T &&value) {
+  return &value;
+}
+struct TarnStringArgument {
+  BasicString *text;
+  explicit TarnStringArgument(BasicString *value) : text(bstr_new(0, 0)) { bstr_set(text, value); }
+  ~TarnStringArgument() { bstr_free(text); }
+  TarnStringArgument(const TarnStringArgument &) = delete;
+  TarnStringArgument &operator=(const TarnStringArgument &) = delete;
+};
+
+inline void tarn_swap_strings(BasicString *a, BasicString *b) {
+  BasicString *held = bstr_new(0, 0);
+  bstr_set(held, a);
+  bstr_set(a, b);
+  bstr_set(b, held);
+  bstr_free(held);
+}
+
+// A numeric assignment: a statement whose value raised an error leaves its target as it
+// was (RESUME NEXT goes on with the old value).
+template <typename T, typename V>
+inline void tarn_store(T &target, V value) {
+  // pending_error is written on the program thread only: a relaxed load is enough, and
+  // lets the compiler keep a loop's variables in registers.
+  if (!pending_error.load(std::memory_order_relaxed)) target = T(value);
+}
+
+// A string literal of the program text: a read-only temporary.
+#define LIT(text) bstr_from_text(text, int32_t(sizeof(text) - 1))
+
+// ---- numbers -------------------------------------------------------------------------------
+inline int16_t tarn_truth(bool b) { return b ? -1 : 0; }
+
+inline int16_t tarn_overflow16() {
+  rt_error(ERR_OVERFLOW);
+  return 0;
+}
+inline int32_t tarn_overflow32() {
+  rt_error(ERR_OVERFLOW);
+  return 0;
+}
+inline int16_t tarn_fit16(int32_t r) {
+  return r < -32768 || r > 32767 ? tarn_overflow16() : int16_t(r);
+}
+inline int16_t tarn_add16(int32_t a, int32_t b) { return tarn_fit16(a + b); }
+inline int16_t tarn_sub16(int32_t a, int32_t b) { return tarn_fit16(a - b); }
+inline int16_t tarn_mul16(int32_t a, int32_t b) { return tarn_fit16(a * b); }
+inline int16_t tarn_neg16(int32_t a) { return tarn_fit16(-a); }
+inline int16_t tarn_to16(int32_t a) { return tarn_fit16(a); }
+inline int32_t tarn_add32(int32_t a, int32_t b) {
+  int32_t r;
+  return __builtin_add_overflow(a, b, &r) ? tarn_overflow32() : r;
+}
+inline int32_t tarn_sub32(int32_t a, int32_t b) {
+  int32_t r;
+  return __builtin_sub_overflow(a, b, &r) ? tarn_overflow32() : r;
+}
+inline int32_t tarn_mul32(int32_t a, int32_t b) {
+  int32_t r;
+  return __builtin_mul_overflow(a, b, &r) ? tarn_overflow32() : r;
+}
+inline int32_t tarn_neg32(int32_t a) { return a == INT32_MIN ? tarn_overflow32() : -a; }
+
+// Integer division and MOD: division by zero is error 11; the quotient goes towards zero
+// and the remainder takes the dividend's sign.
+inline int32_t tarn_idiv32(int32_t a, int32_t b) {
+  if (b == 0) {
+    rt_error(ERR_DIVISION_BY_ZERO);
+    return 0;
+  }
+  if (a == INT32_MIN && b == -1) return tarn_overflow32();
+  return a / b;
+}
+inline int32_t tarn_mod32(int32_t a, int32_t b) {
+  if (b == 0) {
+    rt_error(ERR_DIVISION_BY_ZERO);
+    return 0;
+  }
+  if (b == -1) return 0;
+  return a % b;
+}
+inline int16_t tarn_idiv16(int32_t a, int32_t b) { return tarn_fit16(tarn_idiv32(a, b)); }
+inline int16_t tarn_mod16(int32_t a, int32_t b) { return int16_t(tarn_mod32(a, b)); }
+
+// Conversions to integers: to the nearest, ties to the even neighbour; error 6 outside.
+inline int16_t tarn_round16(long double v) {
+  long double r = std::nearbyint(v);
+  if (!(r >= -32768.0L && r <= 32767.0L)) return tarn_overflow16();
+  return int16_t(r);
+}
+inline int32_t tarn_round32(long double v) {
+  long double r = std::nearbyint(v);
+  if (!(r >= -2147483648.0L && r <= 2147483647.0L)) return tarn_overflow32();
+  return int32_t(r);
+}
+// Storing into SINGLE and DOUBLE: error 6 when the value is beyond the type's range.
+inline float tarn_single(long double v) {
+  if (std::fabs(v) > FLT_MAX && std::isfinite(v)) {
+    rt_error(ERR_OVERFLOW);
+    return 0;
+  }
+  return float(v);
+}
+inline double tarn_double(long double v) {
+  if (std::fabs(v) > DBL_MAX && std::isfinite(v)) {
+    rt_error(ERR_OVERFLOW);
+    return 0;
+  }
+  return double(v);
+}
+// SINGLE and DOUBLE expressions are computed in DOUBLE, _FLOAT ones in extended precision.
+inline float tarn_single(double v) {
+  if (std::fabs(v) > FLT_MAX && std::isfinite(v)) {
+    rt_error(ERR_OVERFLOW);
+    return 0;
+  }
+  return float(v);
+}
+inline double tarn_double(double v) {
+  if (std::isinf(v)) {
+    rt_error(ERR_OVERFLOW);
+    return 0;
+  }
+  return v;
+}
+inline double tarn_divide(double a, double b) {
+  if (b == 0) {
+    rt_error(ERR_DIVISION_BY_ZERO);
+    return 0;
+  }
+  return a / b;
+}
+inline double tarn_power(double a, double b) {
+  if (a < 0 && b != std::floor(b)) {
+    rt_error(ERR_ILLEGAL_FUNCTION_CALL);
+    return 0;
+  }
+  if (a == 0 && b < 0) {
+    rt_error(ERR_DIVISION_BY_ZERO);
+    return 0;
+  }
+  return std::pow(a, b);
+}
+inline long double tarn_divide(long double a, long double b) {
+  if (b == 0) {
+    rt_error(ERR_DIVISION_BY_ZERO);
+    return 0;
+  }
+  return a / b;
+}
+// ^: a negative base needs a whole exponent (error 5); zero to a negative power is a
+// division by zero.
+inline long double tarn_power(long double a, long double b) {
+  if (a < 0 && b != std::floor(b)) {
+    rt_error(ERR_ILLEGAL_FUNCTION_CALL);
+    return 0;
+  }
+  if (a == 0 && b < 0) {
+    rt_error(ERR_DIVISION_BY_ZERO);
+    return 0;
+  }
+  return std::pow(a, b);
+}
+inline int16_t tarn_abs16(int32_t a) { return tarn_fit16(a < 0 ? -a : a); }
+inline int32_t tarn_abs32(int32_t a) { return a < 0 ? tarn_neg32(a) : a; }
+inline long double tarn_fabs(long double a) { return std::fabs(a); }
+inline int16_t tarn_sign(long double a) { return a > 0 ? 1 : a < 0 ? -1 : 0; }
+inline long double tarn_floor(long double a) { return std::floor(a); }
+inline long double tarn_trunc(long double a) { return std::trunc(a); }
+inline long double tarn_sqr(long double a) {
+  if (a < 0) {
+    rt_error(ERR_ILLEGAL_FUNCTION_CALL);
+    return 0;
+  }
+  return std::sqrt(a);
+}
+inline long double tarn_sin(long double a) { return std::sin(a); }
+inline long double tarn_cos(long double a) { return std::cos(a); }
+inline long double tarn_tan(long double a) { return std::tan(a); }
+inline long double tarn_atn(long double a) { return std::atan(a); }
+inline long double tarn_exp_single(long double a) { return rt_exp_single(double(a)); }
+inline long double tarn_exp_double(long double a) { return rt_exp_double(a); }
+inline long double tarn_log(long double a) { return rt_log(double(a)); }
+
+// ON n GOTO / GOSUB: n outside 0..255 is error 5; outside the list it falls through.
+inline int32_t tarn_on_choice(int32_t n) {
+  if (n < 0 || n > 255) {
+    rt_error(ERR_ILLEGAL_FUNCTION_CALL);
+    return 0;
+  }
+  return n;
+}
+// ERROR n: 1 to 255.
+inline void tarn_error(int32_t n) { rt_error(n >= 1 && n <= 255 ? n : ERR_ILLEGAL_FUNCTION_CALL); }
+
+// ---- PRINT ---------------------------------------------------------------------------------
+// A string item first asks for a new line when it does not fit in the rest of the row.
+inline void print_item(BasicString *text) {
+  rt_print_fit(text);
+  rt_print(text, 0);
+}
+// A number prints as its STR$ text (a leading space or minus sign) and one space after.
+inline void print_number(BasicString *text) {
+  print_item(text);
+  rt_print(space_string, 0);
+}
+inline void print_end_line() { rt_print(blank_string, 1); }
+
+// ---- INPUT ---------------------------------------------------------------------------------
+// The window's line editor, or standard input for a console program.
+inline void tarn_input(int32_t count, int32_t end_line) {
+  if (dest_image && dest_image->is_console)
+    console_input(count, end_line);
+  else
+    rt_input(count, end_line);
+}
+
+// ---- DATA and READ -------------------------------------------------------------------------
+struct TarnDataItem {
+  const char *text;
+  int32_t length;
+};
+extern const TarnDataItem tarn_data_items[];
+extern const int32_t tarn_data_count;
+inline int32_t tarn_data_position = 0;  // the next item READ takes; RESTORE sets it back
+
+inline const TarnDataItem *tarn_data_next() {
+  if (rt_error_pending()) return nullptr;
+  if (tarn_data_position >= tarn_data_count) {
+    rt_error(ERR_OUT_OF_DATA);
+    return nullptr;
+  }
+  return &tarn_data_items[tarn_data_position++];
+}
+inline void tarn_read_string(BasicString *target) {
+  const TarnDataItem *item = tarn_data_next();
+  if (item) bstr_set(target, bstr_from_text(item->text, item->length));
+}
+// A number item is checked with INPUT's field rules: anything else is a syntax error.
+template <typename T>
+void tarn_read_number(T *target) {
+  const TarnDataItem *item = tarn_data_next();
+  if (!item) return;
+  uint32_t bits = sizeof(T) == 2   ? 16u
+                  : sizeof(T) == 4 ? (std::is_floating_point_v<T> ? INPUT_FLOAT | 32u : 32u)
+                  : sizeof(T) == 8 ? INPUT_FLOAT | 64u
+                                   : INPUT_FLOAT | 256u;
+  InputFieldValue value{0, 0};
+  if (!input_field_check(reinterpret_cast<const uint8_t *>(item->text), item->length, bits, -1,
+                         &value)) {
+    rt_error(ERR_SYNTAX);
+    return;
+  }
+  if constexpr (std::is_floating_point_v<T>)
+    *target = T(value.real);
+  else
+    *target = T(value.bits);
+}

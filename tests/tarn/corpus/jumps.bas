@@ -1,0 +1,18 @@
+10 REM A listing with line numbers: GOTO, GOSUB, ON ... GOTO and ON ... GOSUB.
+20 N = 1
+30 GOSUB 100
+40 N = N + 1
+50 IF N <= 3 THEN 30
+60 ON N - 2 GOTO 70, 80
+70 PRINT "not here"
+80 PRINT "on goto landed"
+90 GOTO 200
+100 PRINT "sub"; N
+110 RETURN
+200 FOR K = 0 TO 3
+210 ON K GOSUB 300, 310
+220 NEXT K
+230 PRINT "done"
+240 END
+300 PRINT "first": RETURN
+310 PRINT "second": RETURN
