@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct BasicString;
+struct Image;
 
 // The process-wide record of cross-thread flags. Every hand-over is a flag written by
 // one side and sleep-polled by the other; there are no locks.
@@ -87,6 +88,26 @@ struct RuntimeHooks {
   BasicString *(*read_key)();
   // screen: a screen start-up forgets every loaded font (fonts_startup).
   void (*forget_loaded_fonts)();
+  // screen: releasing an image closes the memory-block lock a guard record holds on it
+  // (image_guard_close); called only when the image's lock_serial is non-zero.
+  void (*image_lock_free)(Image *image);
+  // screen: soft-key text of ON KEY slot n (1..10, 30, 31) for the function-key line
+  // (soft_key_label); a null result means no label.
+  BasicString *(*soft_key_text)(int32_t slot);
+  // screen: loaded fonts (ids 32 and up) give the PRINT engine their advance width and
+  // paint their glyphs (font_print_advance, font_print_glyph). Null: loaded fonts advance
+  // by 8 pixels and paint nothing.
+  int32_t (*loaded_font_advance)(int32_t font, uint32_t code);
+  void (*loaded_font_paint)(Image *image, int32_t font, uint32_t code, int32_t x, int32_t y);
+  // screen: the new-line step ran past the bottom of the text window; true when the
+  // printer page of LPRINT dealt with it (handed the page over and cleared it), false to
+  // scroll as usual (lprint_page_full).
+  bool (*text_window_full)(Image *image);
+  // screen: the PRINT engine reports TEXT_EVENT_CHAR before each printable character (the
+  // printer page may start a new line first), TEXT_EVENT_NEW_LINE after each new line and
+  // TEXT_EVENT_FORM_FEED for code 12, which is answered with true when the printer page
+  // dealt with it itself (no CLS then) (lprint_page_event).
+  bool (*text_page_event)(Image *image, int32_t event);
   // screen: PRINT of CHR$(7) rings the bell (sound_bell).
   void (*ring_bell)();
 };

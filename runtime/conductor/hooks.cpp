@@ -6,6 +6,8 @@
 #include "runtime/errors/errors.h"
 #include "runtime/files/files.h"
 #include "runtime/fonts/fonts.h"
+#include "runtime/memory/memory.h"
+#include "runtime/print/print.h"
 #include "runtime/screen/screen.h"
 #include "runtime/sound/sound.h"
 #include "runtime/values/values.h"
@@ -33,5 +35,11 @@ RuntimeHooks runtime_hooks = {
     .field_binding_write_back = field_binding_write_back,
     .read_key = rt_inkey,
     .forget_loaded_fonts = fonts_startup,
+    .image_lock_free = image_guard_close,
+    .soft_key_text = soft_key_label,
+    .loaded_font_advance = font_print_advance,
+    .loaded_font_paint = font_print_glyph,
+    .text_window_full = lprint_page_full,
+    .text_page_event = lprint_page_event,
     .ring_bell = sound_bell,
 };

@@ -6,6 +6,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/files/files_internal.h"
+#include "runtime/values/values.h"
 
 namespace {
 
@@ -57,17 +58,6 @@ int skip_separator(Reader &r, int c) {
   if (c == ',') return 0;
   if (is_line_end(c)) return line_end_partner(r, c);
   return skip_to_separator(r);
-}
-
-int digit_value(int c, int base) {
-  int v = -1;
-  if (c >= '0' && c <= '9')
-    v = c - '0';
-  else if (c >= 'a' && c <= 'f')
-    v = c - 'a' + 10;
-  else if (c >= 'A' && c <= 'F')
-    v = c - 'A' + 10;
-  return v >= 0 && v < base ? v : -1;
 }
 
 // &H or &O digits; c is the first character after the letter. Returns the first

@@ -212,5 +212,4 @@ void fonts_startup() {
     font_entry_clear(id);
     font_engine_free(face);
   }
-  font_print_hooks_install();
 }

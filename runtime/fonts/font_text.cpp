@@ -244,9 +244,10 @@ void paint_builtin(Image *im, int64_t x, int64_t y, const BasicString *text, int
 
 }  // namespace
 
-void font_print_hooks_install() {
-  loaded_font_advance = print_advance;
-  loaded_font_paint = print_glyph;
+int32_t font_print_advance(int32_t font, uint32_t code) { return print_advance(font, code); }
+
+void font_print_glyph(Image *image, int32_t font, uint32_t code, int32_t x, int32_t y) {
+  print_glyph(image, font, code, x, y);
 }
 
 int32_t rt_print_width(BasicString *text, int32_t handle, int32_t passed) {

@@ -78,8 +78,11 @@ bool font_cells_prepare(int32_t font);
 // engine's hooks for loaded fonts (called by screen_startup).
 void fonts_startup();
 
-// Installs the PRINT engine's hooks for loaded fonts (font_text.cpp).
-void font_print_hooks_install();
+// The PRINT engine's view of loaded fonts (runtime_hooks.loaded_font_advance and
+// loaded_font_paint, font_text.cpp): a character's advance in pixels (8 when the font is not
+// loaded) and the character painted at pixel (x, y), clipped to the image.
+int32_t font_print_advance(int32_t font, uint32_t code);
+void font_print_glyph(Image *image, int32_t font, uint32_t code, int32_t x, int32_t y);
 
 // The colour between back (coverage 0) and fore (coverage 255), channel by channel, for
 // anti-aliased glyphs: in images (font_text.cpp) and in text-page cells (the composer).

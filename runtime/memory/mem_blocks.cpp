@@ -30,6 +30,8 @@ MemBlock guarded_block(uintptr_t offset, int64_t size, int32_t kind) {
   return block;
 }
 
+}  // namespace
+
 // The image's guard, opened on first use and closed whenever the image goes away or its
 // pixel buffer is replaced.
 void image_guard_close(Image *image) {
@@ -39,10 +41,11 @@ void image_guard_close(Image *image) {
   image->lock_serial = 0;
 }
 
+namespace {
+
 GuardRecord *image_guard(Image *image) {
   auto *record = static_cast<GuardRecord *>(image->lock_block);
   if (record && image->lock_serial != 0 && record->guard_id == image->lock_serial) return record;
-  image_lock_free = image_guard_close;
   image->lock_serial = rt_guard_open();
   image->lock_block = current_guard;
   current_guard->guard_kind = GUARD_IMAGE;

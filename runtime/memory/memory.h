@@ -5,6 +5,8 @@
 
 #include "runtime/real_memory/real_memory.h"
 
+struct Image;
+
 // ---- memory blocks -------------------------------------------------------------------------
 // A memory block: a range of bytes together with the guard record that tells whether they
 // are still there. Addresses and sizes are host-sized (64-bit), so a block can describe
@@ -49,6 +51,9 @@ void rt_mem_fill(const MemBlock *block, uintptr_t address, int64_t length, const
 void rt_mem_copy(const MemBlock *source, uintptr_t source_address, int64_t length,
                  const MemBlock *destination, uintptr_t destination_address);
 bool mem_block_valid(const MemBlock *block);  // made, and its guard still the same
+// Closes the guard an image's memory blocks share (runtime_hooks.image_lock_free): the
+// image goes away or its pixel buffer is replaced.
+void image_guard_close(Image *image);
 // True when the block is valid and [address, address + length) lies inside it; never
 // overflows, whatever the arguments.
 bool mem_range_inside(const MemBlock *block, uintptr_t address, int64_t length);

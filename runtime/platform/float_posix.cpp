@@ -1,4 +1,4 @@
-// x87 precision control and the floating-point exception signal on POSIX hosts.
+// The floating-point exception signal on POSIX hosts (float_control.cpp sets the x87 word).
 //
 // Only integer division faults reach SIGFPE here: every x87 and SSE exception stays masked.
 // The handler cannot let the faulting instruction run again (it would fault forever), and
@@ -42,25 +42,6 @@ void on_host_fpe(int, siginfo_t *, void *context) {
 }
 
 }  // namespace
-
-void platform_set_extended_precision() {
-#if defined(__x86_64__) || defined(__i386__)
-  uint16_t cw;
-  __asm__ volatile("fnstcw %0" : "=m"(cw));
-  cw = uint16_t((cw & ~0x0F3Fu) | 0x0300u | 0x003Fu);  // 64-bit mantissa, nearest, all masked
-  __asm__ volatile("fldcw %0" : : "m"(cw));
-#endif
-}
-
-uint16_t platform_x87_control_word() {
-#if defined(__x86_64__) || defined(__i386__)
-  uint16_t cw;
-  __asm__ volatile("fnstcw %0" : "=m"(cw));
-  return cw;
-#else
-  return 0;
-#endif
-}
 
 bool platform_install_float_signal(void (*handler)(int signal_number)) {
   float_handler.store(handler, std::memory_order_release);

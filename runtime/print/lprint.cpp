@@ -67,8 +67,10 @@ bool is_page_in_statement(const Image *image) {
   return page_pixels && image->pixels == page_pixels && lprint_active.load() != 0;
 }
 
+}  // namespace
+
 // The engine ran past row 60: print the page and go on at the top of a fresh one.
-bool on_page_full(Image *image) {
+bool lprint_page_full(Image *image) {
   if (!is_page_in_statement(image)) return false;
   hand_over_page();
   clear_page(image);
@@ -77,7 +79,7 @@ bool on_page_full(Image *image) {
   return true;
 }
 
-bool on_page_event(Image *image, int32_t event) {
+bool lprint_page_event(Image *image, int32_t event) {
   if (!is_page_in_statement(image)) return false;
   switch (event) {
     case TEXT_EVENT_CHAR:
@@ -96,6 +98,8 @@ bool on_page_event(Image *image, int32_t event) {
   }
   return false;
 }
+
+namespace {
 
 // The page's image record: made on first use, and again should the program have freed it.
 bool page_attach() {
@@ -122,8 +126,6 @@ bool page_attach() {
     std::memcpy(page_palette, page->palette, sizeof page_palette);
     page_index = index;
     clear_page(page);
-    text_window_full = on_page_full;
-    text_page_event = on_page_event;
   }
   if (page_stale.exchange(0)) clear_page(page);
   return true;

@@ -8,6 +8,8 @@
 
 #include "runtime/values/values.h"
 
+struct Image;
+
 // 1 while the printer page holds text that has not been printed.
 int printer_page_pending();
 // The main loop's pass: prints the pending page when no LPRINT is in progress and the last
@@ -23,6 +25,10 @@ void printer_shutdown();
 void rt_lprint(BasicString *text, int32_t newline);
 // LPRINT's comma, TAB and SPC, counted on the printer page.
 void rt_lprint_next_zone();
+// The PRINT engine's page hooks (runtime_hooks.text_window_full, text_page_event): act only
+// on the printer page inside an LPRINT statement and answer false for every other image.
+bool lprint_page_full(Image *image);
+bool lprint_page_event(Image *image, int32_t event);
 BasicString *rt_lprint_tab(int32_t n);
 BasicString *rt_lprint_spc(int32_t n);
 // LPOS(n): the printer column (n 0 to 3); any other n raises 5 and returns 0.

@@ -5,6 +5,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
+#include "runtime/screen/screen_internal.h"
 
 namespace {
 

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/base/base.h"
 #include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
+#include "runtime/screen/screen_internal.h"
 
 Image *image_table = nullptr;
 int32_t image_capacity = 0;
@@ -63,11 +65,10 @@ int32_t image_slot_alloc() {
   return index;
 }
 
-void (*image_lock_free)(Image *image) = nullptr;
-
 int32_t image_slot_free(int32_t index) {
   if (index < 0 || index >= image_capacity || !image_table[index].in_use) return 0;
-  if (image_table[index].lock_serial && image_lock_free) image_lock_free(&image_table[index]);
+  if (image_table[index].lock_serial && runtime_hooks.image_lock_free)
+    runtime_hooks.image_lock_free(&image_table[index]);
   std::memset(static_cast<void *>(&image_table[index]), 0, sizeof(Image));
   if (image_free_top + 1 >= image_free_capacity) {
     int32_t grown = image_free_capacity + IMAGE_TABLE_BLOCK;

@@ -5,6 +5,7 @@
 
 #include "runtime/base/base.h"
 #include "runtime/screen/screen.h"
+#include "runtime/screen/screen_internal.h"
 
 // ---- screen modes ------------------------------------------------------------------------
 

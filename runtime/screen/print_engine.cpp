@@ -13,12 +13,6 @@ int32_t control_chars_off = 0;
 int32_t painting_key_line = 0;
 int32_t text_autogrow = 0;
 int32_t key_line_on = 0, key_line_shown = 0, key_line_force = 0;
-BasicString *(*soft_key_text)(int32_t slot) = nullptr;
-int32_t (*loaded_font_advance)(int32_t font, uint32_t code) = nullptr;
-void (*loaded_font_paint)(Image *image, int32_t font, uint32_t code, int32_t x,
-                          int32_t y) = nullptr;
-bool (*text_window_full)(Image *image) = nullptr;
-bool (*text_page_event)(Image *image, int32_t event) = nullptr;
 
 // ---- characters --------------------------------------------------------------------------
 
@@ -28,7 +22,7 @@ int32_t char_advance(uint32_t code) {
   const Image *d = dest_image;
   int32_t w = font_width[d->font_id];
   if (w) return w;
-  if (loaded_font_advance) return loaded_font_advance(d->font_id, code);
+  if (runtime_hooks.loaded_font_advance) return runtime_hooks.loaded_font_advance(d->font_id, code);
   return 8;
 }
 
@@ -105,8 +99,8 @@ void screen_put_char(uint32_t code) {
   if (!(font_flags[font] & FONT_UNICODE)) code &= 0xFF;
   if (font_is_builtin(font))
     paint_builtin_glyph(d, code, x, y);
-  else if (loaded_font_paint)
-    loaded_font_paint(d, font, code, x, y);
+  else if (runtime_hooks.loaded_font_paint)
+    runtime_hooks.loaded_font_paint(d, font, code, x, y);
 }
 
 // ---- new line and scrolling --------------------------------------------------------------
@@ -146,9 +140,9 @@ void screen_newline() {
   if (!d) return;
   d->cur_row++;
   d->cur_col = 1;
-  if (text_page_event) text_page_event(d, TEXT_EVENT_NEW_LINE);
+  if (runtime_hooks.text_page_event) runtime_hooks.text_page_event(d, TEXT_EVENT_NEW_LINE);
   if (d->cur_row <= d->text_bottom) return;
-  if (text_window_full && text_window_full(d)) return;
+  if (runtime_hooks.text_window_full && runtime_hooks.text_window_full(d)) return;
   scroll_window_up(d);
   d->cur_row = d->text_bottom;
 }
@@ -164,7 +158,7 @@ static int32_t last_column(const Image *d) {
 // One printable character at the cursor, then the wrap test. Returns true when the wrap
 // test started a new line.
 static bool print_one(Image *d, uint32_t code, bool last, bool newline) {
-  if (text_page_event) text_page_event(d, TEXT_EVENT_CHAR);
+  if (runtime_hooks.text_page_event) runtime_hooks.text_page_event(d, TEXT_EVENT_CHAR);
   int32_t w = d->is_text ? 1 : font_width[d->font_id];
   if (!d->is_text && w == 0) {
     int32_t advance = char_advance(code);
@@ -242,7 +236,7 @@ static void print_bytes(const uint8_t *data, int32_t length, int32_t newline) {
     }
     if (!control_chars_off)  // the bell rings for a console as for the screen
       for (int32_t i = 0; i < n; i++)
-        if (data[i] == 7) runtime_hooks.ring_bell();
+        if (data[i] == 7 && runtime_hooks.ring_bell) runtime_hooks.ring_bell();
     return;
   }
   if (d->wrap_pending) {
@@ -270,7 +264,7 @@ static void print_bytes(const uint8_t *data, int32_t length, int32_t newline) {
     newline_done = false;
     if (!control_chars_off && !painting_key_line) {
       switch (code) {
-        case 7: runtime_hooks.ring_bell(); continue;
+        case 7: if (runtime_hooks.ring_bell) runtime_hooks.ring_bell(); continue;
         case 9: newline_done = print_tab(d, last, newline); continue;
         case 10:
         case 13: screen_newline(); continue;
@@ -279,7 +273,9 @@ static void print_bytes(const uint8_t *data, int32_t length, int32_t newline) {
           d->cur_row = d->text_top;
           continue;
         case 12:
-          if (!text_page_event || !text_page_event(d, TEXT_EVENT_FORM_FEED)) rt_cls(0, 0, 0);
+          if (!runtime_hooks.text_page_event ||
+              !runtime_hooks.text_page_event(d, TEXT_EVENT_FORM_FEED))
+            rt_cls(0, 0, 0);
           continue;
         case 28: {
           int32_t lc = last_column(d);

@@ -63,14 +63,9 @@ struct Image {
 
 // ---- the image table ---------------------------------------------------------------------
 
-constexpr int32_t IMAGE_TABLE_BLOCK = 4096;
-
-extern Image *image_table;        // grows by IMAGE_TABLE_BLOCK records
-extern int32_t image_capacity;    // records allocated
-extern int32_t image_count;       // next never-used index
-extern int32_t *image_free_list;  // stack of released indices
-extern int32_t image_free_capacity;
-extern int32_t image_free_top;  // -1 when empty
+// The table's growth and its free stack are the screen folder's own (screen_internal.h).
+extern Image *image_table;   // the records; indices stay valid, pointers do not
+extern int32_t image_count;  // next never-used index: records 1..image_count-1 exist
 
 // The page list: page number -> table index (0 = not created yet).
 extern int32_t *page_list;
@@ -85,12 +80,7 @@ extern int32_t screen_is_user_image;  // page 0 is an image given to SCREEN by h
 // Pending WIDTH request for the text screen (-1 = none), consumed by SCREEN 0.
 extern int32_t pending_cols, pending_rows, pending_font;
 
-// Releases the memory-block lock of an image (installed by the memory-block layer); called
-// by image_slot_free when lock_serial is non-zero.
-extern void (*image_lock_free)(Image *image);
-int32_t image_slot_alloc();              // index (table grows; 502/503 when it cannot)
-int32_t image_slot_free(int32_t index);  // 1, or 0 when not in use
-void image_pointers_refresh();           // recompute dest/source/display pointers
+void image_pointers_refresh();  // recompute dest/source/display pointers
 // New record over a caller's buffer; 0 on failure.
 int32_t image_make(void *buffer, int32_t width, int32_t height, int32_t mode);
 // New record with its own buffer; 0 on failure.
@@ -322,30 +312,13 @@ extern int32_t control_chars_off;
 extern int32_t painting_key_line;
 extern int32_t text_autogrow;
 extern int32_t key_line_on, key_line_shown, key_line_force;
-// Soft-key text of ON KEY slot n (1..10, 30, 31) for the function-key line; installed by
-// the keyboard layer; null or a null result means no label.
-extern BasicString *(*soft_key_text)(int32_t slot);
-// Loaded fonts (ids 32 and up): advance width and glyph painter, installed by the font
-// engine. Null: loaded fonts advance by 8 pixels and paint nothing.
-extern int32_t (*loaded_font_advance)(int32_t font, uint32_t code);
-extern void (*loaded_font_paint)(Image *image, int32_t font, uint32_t code, int32_t x, int32_t y);
-
-// Called by the new-line step when the cursor runs past the bottom of the text window;
-// returns true when it dealt with the page itself (the printer page of LPRINT hands the
-// page over and clears it), false to scroll as usual. Installed by the printing layer.
-extern bool (*text_window_full)(Image *image);
-// ==== printer page events (installed by the printing layer) ===============================
-// The PRINT engine reports to text_page_event, when installed: TEXT_EVENT_CHAR before each
-// printable character (the hook may start a new line first), TEXT_EVENT_NEW_LINE after each
-// new line, and TEXT_EVENT_FORM_FEED for code 12, which it answers with true when it dealt
-// with the page itself (no CLS then).
+// What the PRINT engine needs from the layers above it (the ON KEY labels of the key line,
+// the loaded fonts, the printer page) comes through runtime_hooks (runtime/base/base.h).
 enum TextPageEvent : int32_t {
   TEXT_EVENT_CHAR = 1,
   TEXT_EVENT_NEW_LINE = 2,
   TEXT_EVENT_FORM_FEED = 3
 };
-extern bool (*text_page_event)(Image *image, int32_t event);
-// ==== end of printer page events ==========================================================
 
 void rt_print(BasicString *text, int32_t newline);
 void rt_print_fit(BasicString *text);

@@ -2,6 +2,7 @@
 // screen-character function, control-character switching and the function-key line.
 #include <cstring>
 
+#include "runtime/base/base.h"
 #include "runtime/errors/errors.h"
 #include "runtime/real_memory/real_memory.h"
 #include "runtime/screen/screen.h"
@@ -387,7 +388,8 @@ void key_line_draw() {
       for (int i = 0; i < n && d->cur_col - 1 < end; i++)
         key_line_put(static_cast<uint8_t>(digits[i]));
       int32_t slot = key <= 10 ? key : key + 19;
-      BasicString *label = soft_key_text ? soft_key_text(slot) : nullptr;
+      BasicString *label =
+          runtime_hooks.soft_key_text ? runtime_hooks.soft_key_text(slot) : nullptr;
       if (!label) continue;
       if (d->is_text) {
         bool normal = d->fore_colour == 7 && d->back_colour == 0;

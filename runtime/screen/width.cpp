@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/base/base.h"
 #include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
 
@@ -74,7 +75,7 @@ void pixel_image_resize(int32_t index, int64_t width, int64_t height) {
   uint32_t fore = image->fore_colour, back = image->back_colour;
   int32_t font = image->font_id;
   // Memory blocks made over the old buffer must read as freed from now on.
-  if (image->lock_serial && image_lock_free) image_lock_free(image);
+  if (image->lock_serial && runtime_hooks.image_lock_free) runtime_hooks.image_lock_free(image);
   image->lock_block = nullptr;
   image->lock_serial = 0;
   int32_t paused = is_page ? display_pause_begin() : 0;

@@ -26,6 +26,8 @@ struct TextCursor {
   }
 };
 
+}  // namespace
+
 int digit_value(int c, int base) {
   int d;
   if (c >= '0' && c <= '9')
@@ -38,6 +40,8 @@ int digit_value(int c, int base) {
     return -1;
   return d < base ? d : -1;
 }
+
+namespace {
 
 // Based integer after "&": the value as a 64-bit two's-complement pattern.
 long double based_value(TextCursor &t) {

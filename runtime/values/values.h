@@ -226,6 +226,9 @@ constexpr int32_t STR_TEXT_MAX = 40;
 int32_t str_single_text(float v, char *out);
 int32_t str_double_text(double v, char *out);
 long double rt_val(BasicString *s);  // VAL; s is not consumed; error 6 on based overflow
+// The value of digit c ('0'-'9', 'A'-'F' either case) in base 8, 10 or 16, or -1 when c
+// is no digit of that base (VAL and INPUT # read &H and &O numbers with it).
+int digit_value(int c, int base);
 // HEX$ with the argument type's digit count (2, 4, 8, 16), OCT$ with its bit count (8, 16,
 // 32, 64); negative values are written in two's complement over that width.
 BasicString *rt_hex(int64_t v, int32_t digits);

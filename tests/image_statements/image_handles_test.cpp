@@ -4,8 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "runtime/base/base.h"
 #include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
+#include "runtime/screen/screen_internal.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/screen_text.h"
 
@@ -13,9 +15,10 @@ namespace {
 
 class ImageHandles : public RuntimeTest {
  protected:
+  RuntimeHooks saved_hooks = runtime_hooks;  // a test may replace an entry
   void TearDown() override {
+    runtime_hooks = saved_hooks;
     pending_error = 0;
-    image_lock_free = nullptr;
   }
   static uint32_t error() { return pending_error.load(); }
 };
@@ -82,7 +85,7 @@ TEST_F(ImageHandles, CopyOwnsItsBuffersAndStartsWithoutAGuard) {
   dest_image->lock_serial = 99;
   dest_image->lock_block = dest_image;
   lock_frees = 0;
-  image_lock_free = count_lock_free;
+  runtime_hooks.image_lock_free = count_lock_free;
   int32_t copy = rt_copy_image(0, 0);
   ASSERT_LT(copy, -1);
   Image &c = image_table[-copy];

@@ -2,6 +2,7 @@
 // WIDTH LPRINT.
 #include <gtest/gtest.h>
 
+#include "runtime/base/base.h"
 #include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/runtime_fixture.h"
@@ -13,13 +14,14 @@ constexpr int32_t COLS = 1, ROWS = 2;
 
 class WidthTest : public RuntimeTest {
  protected:
+  RuntimeHooks saved_hooks = runtime_hooks;  // a test may replace an entry
   void SetUp() override {
     RuntimeTest::SetUp();
     printer_width = 80;
   }
   void TearDown() override {
+    runtime_hooks = saved_hooks;
     pending_error = 0;
-    image_lock_free = nullptr;
   }
   static const Image &page(int n) { return image_table[page_list[n]]; }
   static void screen(int mode) { rt_screen(mode, 0, 0, 0, 0, 1); }
@@ -170,7 +172,7 @@ TEST_F(WidthTest, ThirtyTwoBitImageGetsANewBufferAndDropsItsGuard) {
   image->lock_serial = 77;
   image->lock_block = image;
   lock_frees = 0;
-  image_lock_free = count_lock_free;
+  runtime_hooks.image_lock_free = count_lock_free;
   rt_width(0, 20, 10, COLS | ROWS);  // font 16: 8 x 16 cells
   ASSERT_EQ(pending_error.load(), 0u);
   image = &image_table[-handle];

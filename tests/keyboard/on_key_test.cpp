@@ -3,6 +3,7 @@
 // KEY LIST.
 #include <vector>
 
+#include "runtime/base/base.h"
 #include "runtime/screen/screen.h"
 #include "tests/keyboard/keyboard_fixture.h"
 #include "tests/support/screen_text.h"
@@ -197,11 +198,11 @@ TEST_F(OnKeyTest, KeyListPrintsTheTwelveFunctionKeys) {
   EXPECT_EQ(dest_text(1, 13), "F1  LIST\nF2  A B\nF3\nF4\nF5\nF6\nF7\nF8\nF9\nF10\nF11\nF12 END\n");
   EXPECT_EQ(rt_csrlin(), 13);
   // The function-key line reads the same labels.
-  ASSERT_NE(soft_key_text, nullptr);
-  BasicString *label = soft_key_text(31);
+  ASSERT_NE(runtime_hooks.soft_key_text, nullptr);
+  BasicString *label = runtime_hooks.soft_key_text(31);
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<char *>(label->data), size_t(label->length)), "END");
-  EXPECT_EQ(soft_key_text(3), nullptr);
+  EXPECT_EQ(runtime_hooks.soft_key_text(3), nullptr);
 }
 
 }  // namespace

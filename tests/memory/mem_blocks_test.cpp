@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runtime/screen/screen.h"
+#include "runtime/screen/screen_internal.h"
 #include "runtime/values/values.h"
 #include "tests/memory/memory_fixture.h"
 

@@ -10,6 +10,7 @@
 #include "runtime/memory/memory.h"
 #include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
+#include "runtime/screen/screen_internal.h"
 #include "tests/support/runtime_fixture.h"
 #include "tests/support/screen_text.h"
 

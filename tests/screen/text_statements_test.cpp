@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "runtime/base/base.h"
 #include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/runtime_fixture.h"
@@ -13,9 +14,10 @@ namespace {
 
 class TextStatementTest : public RuntimeTest {
  protected:
+  RuntimeHooks saved_hooks = runtime_hooks;  // a test may replace an entry
   void TearDown() override {
+    runtime_hooks = saved_hooks;
     pending_error = 0;
-    soft_key_text = nullptr;
   }
   // Writes "rowN" on every row of the destination.
   static void label_rows() {
@@ -273,7 +275,7 @@ TEST_F(TextStatementTest, ScreenReadOnPixelsAndErrors) {
 }
 
 TEST_F(TextStatementTest, KeyLineShowsLabels) {
-  soft_key_text = [](int32_t slot) -> BasicString * {
+  runtime_hooks.soft_key_text = [](int32_t slot) -> BasicString * {
     static std::string texts[32];
     if (slot == 1)
       texts[1] = "LIST";

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "runtime/base/base.h"
 #include "runtime/errors/errors.h"
 #include "runtime/screen/screen.h"
 #include "tests/support/runtime_fixture.h"
@@ -23,19 +24,19 @@ void paint(Image *image, int32_t, uint32_t, int32_t x, int32_t y) {
 
 class VariableFontTest : public RuntimeTest {
  protected:
+  RuntimeHooks saved_hooks = runtime_hooks;  // a test may replace an entry
   void SetUp() override {
     RuntimeTest::SetUp();
     rt_screen(12, 0, 0, 0, 0, 1);
     font_height[FONT] = 16;
     font_width[FONT] = 0;
     font_flags[FONT] = 0;
-    loaded_font_advance = advance;
-    loaded_font_paint = paint;
+    runtime_hooks.loaded_font_advance = advance;
+    runtime_hooks.loaded_font_paint = paint;
     image_set_font(FONT, dest_index);
   }
   void TearDown() override {
-    loaded_font_advance = nullptr;
-    loaded_font_paint = nullptr;
+    runtime_hooks = saved_hooks;
     font_height[FONT] = 0;
     pending_error = 0;
   }

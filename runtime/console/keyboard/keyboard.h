@@ -82,7 +82,10 @@ void glut_key_modifiers_seen(int modifiers);
 int32_t key_is_down(KeyCode k);
 void bios_shift_flags_update();
 BasicString *rt_inkey();  // INKEY$
-int32_t rt_keyhit();      // next key-hit event, 0 when none
+// The function-key line's label of ON KEY slot n (runtime_hooks.soft_key_text): a temporary
+// string, or null when the slot has no text.
+BasicString *soft_key_label(int32_t slot);
+int32_t rt_keyhit();  // next key-hit event, 0 when none
 int32_t rt_keydown(int32_t code);
 int32_t scancode_read();  // INP(&H60)
 

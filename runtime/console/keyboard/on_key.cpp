@@ -117,6 +117,8 @@ int32_t soft_slot_of_key(int32_t key) {  // KEY n numbering: 1-10, 30, 31
   return -1;
 }
 
+}  // namespace
+
 // The function-key line's label of slot n: a temporary string, or null without text.
 BasicString *soft_key_label(int32_t slot) {
   if (slot < 0 || slot >= KEY_SLOTS) return nullptr;
@@ -127,6 +129,8 @@ BasicString *soft_key_label(int32_t slot) {
   for (int i = 0; i < n; ++i) text->data[i] = s.soft_text[i].load(std::memory_order_relaxed);
   return text;
 }
+
+namespace {
 
 // A temporary copy of the bytes (the label is built on the stack).
 BasicString *text_of(const char *bytes, int32_t length) {
@@ -160,7 +164,6 @@ void on_key_startup() {
   }
   key_slots[30].key_code = 0x8500;  // F11
   key_slots[31].key_code = 0x8600;  // F12
-  soft_key_text = soft_key_label;
 }
 
 void on_key_reset() {
