@@ -41,7 +41,7 @@ cmake -S . -B build/normal -G Ninja -DRT_WINE_HALLWAY="$root/build/windows/hallw
   -DRT_WINE_TESTS="$root/build/windows/tests" >/dev/null &&
   cmake --build build/normal --target test_game_wine test_services >/dev/null || failed=1
 timeout 600 build/normal/tests/game/test_game_wine || failed=1
-timeout 600 build/normal/tests/wine/test_services --gtest_filter='*/wine' --gtest_brief=1 || failed=1
+timeout 600 build/normal/tests/wine/test_services --gtest_filter='*/wine:WineDesktopInput.*' --gtest_brief=1 || failed=1
 
 wineserver -k >/dev/null 2>&1
 echo "windows step took $(($(date +%s) - start)) s"

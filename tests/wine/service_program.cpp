@@ -19,6 +19,8 @@
 //   socket-rate BLOCKS   a host and a client of its own on loopback: PUTs BLOCKS blocks of
 //                        64 KB from the client, each GET whole on the accepted connection
 //                        before the next; "moved BYTES in MS intact"
+//   desktop-click X Y    clicks the desktop pixel, says "clicked"
+//   desktop-type HEX     types the bytes (given in hex) into the focused window, says "typed"
 //   desktop-capture X1 Y1 X2 Y2
 //                        captures the desktop rectangle into an image and says "image W H"
 //                        and "pixel X Y RRGGBB" for its four corners and its middle
@@ -233,6 +235,20 @@ void socket_rate(int blocks) {
   net_close_all();
 }
 
+void desktop_click(int x, int y) {
+  rt_screen_click(x, y);
+  if (int e = take_error()) return say("error " + std::to_string(e));
+  say("clicked");
+}
+
+void desktop_type(const std::string &hex) {
+  const uint32_t mark = bstr_temp_mark();
+  rt_screen_print(literal(bytes_of(hex)));
+  bstr_free_temporaries(mark, 0);
+  if (int e = take_error()) return say("error " + std::to_string(e));
+  say("typed");
+}
+
 void desktop_capture(int x1, int y1, int x2, int y2) {
   const int32_t handle = rt_screen_image(x1, y1, x2, y2, 1);
   if (int e = take_error()) return say("error " + std::to_string(e));
@@ -275,6 +291,10 @@ int main(int argc, char **argv) {
     clipboard_set(argv[first + 1]);
   else if (scenario == "clipboard-get")
     clipboard_get();
+  else if (scenario == "desktop-click" && first + 2 < argc)
+    desktop_click(std::atoi(argv[first + 1]), std::atoi(argv[first + 2]));
+  else if (scenario == "desktop-type" && first + 1 < argc)
+    desktop_type(argv[first + 1]);
   else if (scenario == "desktop-capture" && first + 4 < argc)
     desktop_capture(std::atoi(argv[first + 1]), std::atoi(argv[first + 2]),
                     std::atoi(argv[first + 3]), std::atoi(argv[first + 4]));

@@ -284,6 +284,80 @@ TEST_P(DesktopServices, CaptureOfAWindowOfKnownPixels) {
     EXPECT_EQ(line_with(corner), std::string(corner) + "C08040") << output();
 }
 
+// Under wine synthetic input reaches wine's own windows only: the window that receives it
+// is a Windows program of the test's (target_window). On Linux, tests/os/desktop_test.cpp
+// checks the same input on an X window.
+class WineDesktopInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(WINE_TARGET_WINDOW).empty())
+      GTEST_SKIP() << "no Windows build to run under wine (RT_WINE_TESTS)";
+    if (!x_display_available()) GTEST_SKIP() << "no X display: set DISPLAY to run these";
+    ProcessOptions o;
+    o.args = {WINE_TARGET_WINDOW, std::to_string(X), std::to_string(Y), std::to_string(W),
+              std::to_string(H)};
+    o.env_set.push_back("WINEDEBUG=-all");
+    ASSERT_TRUE(child_start(&target, WINE_PROGRAM, o));
+    ASSERT_TRUE(child_wait_stdout(&target, "ready", 60000)) << target.out << target.err;
+  }
+  void TearDown() override {
+    child_kill(&target);
+    child_kill(&program);
+  }
+  // Runs service_program under wine to its end; its output.
+  std::string run_program(const std::vector<std::string> &args) {
+    ProcessOptions o;
+    o.args = {WINE_SERVICE_PROGRAM};
+    o.args.insert(o.args.end(), args.begin(), args.end());
+    o.env_set.push_back("WINEDEBUG=-all");
+    o.timeout_ms = 60000;
+    return run_process(WINE_PROGRAM, o).out;
+  }
+  // The target's report lines that start with prefix, once count of them came (or 5 s).
+  std::vector<std::string> target_lines(const std::string &prefix, size_t count) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 500; i++) {
+      child_poll(&target);
+      lines.clear();
+      size_t at = 0;
+      for (size_t end; (end = target.out.find('\n', at)) != std::string::npos; at = end + 1) {
+        std::string line = target.out.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+      }
+      if (lines.size() >= count) break;
+      usleep(10000);
+    }
+    return lines;
+  }
+  static constexpr int X = 200, Y = 150, W = 120, H = 80;
+  Child target, program;
+};
+
+TEST_F(WineDesktopInput, AClickLandsOnThePixelGiven) {
+  EXPECT_NE(run_program({"desktop-click", std::to_string(X + 30), std::to_string(Y + 20)})
+                .find("clicked"),
+            std::string::npos);
+  const std::vector<std::string> clicks = target_lines("click", 1);
+  ASSERT_EQ(clicks.size(), 1u) << target.out;
+  EXPECT_EQ(clicks[0], "click 30 20");
+}
+
+TEST_F(WineDesktopInput, TypingSendsTheKeyTable) {
+  // a, B (Shift), Tab, Left (the 0 K pair), Enter.
+  EXPECT_NE(run_program({"desktop-type", "614209004B0D"}).find("typed"), std::string::npos);
+  const std::vector<std::string> chars = target_lines("char", 4);
+  EXPECT_EQ(chars, (std::vector<std::string>{"char 97", "char 66", "char 9", "char 13"}))
+      << target.out;
+  const std::vector<std::string> keys = target_lines("key", 6);
+  std::vector<std::string> without_shift;
+  for (const std::string &k : keys)
+    if (k != "key 16") without_shift.push_back(k);  // Shift itself
+  EXPECT_EQ(without_shift,
+            (std::vector<std::string>{"key 65", "key 66", "key 9", "key 37", "key 13"}))
+      << target.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Hosts, ClipboardServices, ::testing::Values(Host::LINUX, Host::WINE),
                          [](const ::testing::TestParamInfo<Host> &info) {
                            return host_name(info.param);
