@@ -42,11 +42,20 @@ bool wine_port_link(const std::string &port, const std::string &target) {
   return !error;
 }
 
+// Whether the Windows build and a wine prefix prepared for it are there: the Windows CI
+// step prepares the prefix (scripts/windows/wine_ports.sh) before it runs these.
+bool wine_ready() {
+  std::error_code error;
+  return !std::string(WINE_SERVICE_PROGRAM).empty() &&
+         std::filesystem::is_symlink(wine_prefix() + "/com1-line", error);
+}
+
 class Services : public ::testing::TestWithParam<Host> {
  protected:
   void SetUp() override {
-    if (GetParam() == Host::WINE && std::string(WINE_SERVICE_PROGRAM).empty())
-      GTEST_SKIP() << "no Windows build to run under wine (RT_WINE_TESTS)";
+    if (GetParam() == Host::WINE && !wine_ready())
+      GTEST_SKIP() << "no Windows build under a prepared wine prefix (RT_WINE_TESTS, "
+                      "scripts/windows/wine_ports.sh)";
     master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
@@ -61,7 +70,7 @@ class Services : public ::testing::TestWithParam<Host> {
     cfmakeraw(&t);
     tcsetattr(slave, TCSANOW, &t);
     if (GetParam() == Host::WINE) {
-      ASSERT_TRUE(wine_port_link("com1", pty)) << "run scripts/windows/wine_ports.sh first";
+      ASSERT_TRUE(wine_port_link("com1", pty));
       // COM3 names a device that is not there (never one of the machine's own).
       ASSERT_TRUE(wine_port_link("com3", "/nonexistent/serial-port"));
     }
@@ -290,8 +299,9 @@ TEST_P(DesktopServices, CaptureOfAWindowOfKnownPixels) {
 class WineDesktopInput : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string(WINE_TARGET_WINDOW).empty())
-      GTEST_SKIP() << "no Windows build to run under wine (RT_WINE_TESTS)";
+    if (!wine_ready())
+      GTEST_SKIP() << "no Windows build under a prepared wine prefix (RT_WINE_TESTS, "
+                      "scripts/windows/wine_ports.sh)";
     if (!x_display_available()) GTEST_SKIP() << "no X display: set DISPLAY to run these";
     ProcessOptions o;
     o.args = {WINE_TARGET_WINDOW, std::to_string(X), std::to_string(Y), std::to_string(W),
