@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runtime/platform/platform.h"
+#include "runtime/platform/serial_ports_win32.h"
 
 namespace {
 
@@ -109,6 +110,7 @@ void platform_file_close(int fd) {
     std::lock_guard<std::mutex> guard(held_locks_mutex);
     std::erase_if(held_locks, [fd](const HeldLock &l) { return l.fd == fd; });
   }
+  serial_port_closing(fd);
   _close(fd);  // closing the handle releases its locks
 }
 

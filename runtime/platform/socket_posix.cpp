@@ -9,14 +9,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <memory>
-#include <system_error>
-#include <thread>
 
+#include "runtime/platform/host_lookup.h"
 #include "runtime/platform/platform.h"
 
 namespace {
@@ -36,10 +33,15 @@ constexpr int64_t TRANSFER_STEP_MAX = INT_MAX;
 
 }  // namespace
 
-namespace {
+// The host calls behind name_lookup.cpp.
+bool host_parse_ipv4(const std::string &text, uint32_t *address) {
+  in_addr numeric{};
+  if (inet_pton(AF_INET, text.c_str(), &numeric) != 1) return false;
+  *address = numeric.s_addr;
+  return true;
+}
 
-// The system's resolver, or a test's stand-in.
-bool system_lookup(const std::string &host, uint32_t *address) {
+bool host_system_lookup(const std::string &host, uint32_t *address) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
@@ -49,52 +51,6 @@ bool system_lookup(const std::string &host, uint32_t *address) {
   if (ok) *address = reinterpret_cast<sockaddr_in *>(found->ai_addr)->sin_addr.s_addr;
   freeaddrinfo(found);
   return ok;
-}
-std::atomic<PlatformNameLookup> name_lookup{system_lookup};
-
-// One lookup on a thread of its own, shared by the waiting caller and that thread: a caller
-// that gives up leaves, and the thread frees the record when the resolver answers at last.
-struct Lookup {
-  std::string host;
-  uint32_t address = 0;
-  std::atomic<int> state{0};  // 0 waiting, 1 found, 2 not found
-};
-
-}  // namespace
-
-void platform_set_name_lookup(PlatformNameLookup lookup) {
-  name_lookup.store(lookup != nullptr ? lookup : system_lookup);
-}
-
-bool platform_resolve_ipv4(const std::string &host, uint32_t *address, bool (*give_up)()) {
-  if (host.empty() || host.find('\0') != std::string::npos) return false;
-  in_addr numeric{};
-  if (inet_pton(AF_INET, host.c_str(), &numeric) == 1) {
-    *address = numeric.s_addr;
-    return true;
-  }
-  auto lookup = std::make_shared<Lookup>();
-  lookup->host = host;
-  PlatformNameLookup resolve = name_lookup.load();
-  try {
-    std::thread([lookup, resolve] {
-      uint32_t found = 0;
-      const bool ok = resolve(lookup->host, &found);
-      lookup->address = found;
-      lookup->state.store(ok ? 1 : 2, std::memory_order_release);
-    }).detach();
-  } catch (const std::system_error &) {
-    return resolve(host, address);  // no thread to be had: ask on this one
-  }
-  for (;;) {
-    const int state = lookup->state.load(std::memory_order_acquire);
-    if (state != 0) {
-      if (state == 1) *address = lookup->address;
-      return state == 1;
-    }
-    if (give_up != nullptr && give_up()) return false;
-    platform_sleep_ms(9);
-  }
 }
 
 int platform_tcp_connect_start(uint32_t address, uint16_t port, int *socket_out) {

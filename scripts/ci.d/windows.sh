@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Windows build: hallway.exe and the in-process suites cross-built with mingw-w64
-# (scripts/windows/build.sh), the suites run under wine, and the game played under wine on
-# a private Xvfb display by the Linux game driver (tests/game/wine_test.cpp).
+# (scripts/windows/build.sh), the suites run under wine, the game played under wine on a
+# private Xvfb display by the Linux game driver (tests/game/wine_test.cpp), and the host
+# services (serial ports, sockets, clipboard, desktop capture) run under wine by their
+# Linux driver (tests/wine/services_test.cpp).
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 1
 root=$PWD
@@ -17,6 +19,7 @@ xvfb_start /tmp/xvfb-windows.log || exit 1
 # server stays up between the runs below.
 export WINEPREFIX=$root/build/windows-wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
+bash scripts/windows/wine_ports.sh || { echo "wine's serial ports could not be set up"; exit 1; }
 wineserver -p 30 >/dev/null 2>&1
 
 failed=0
@@ -32,10 +35,13 @@ while IFS= read -r suite; do
   fi
 done < <(find build/windows/tests -name 'test_*.exe' | sort)
 
-# The game under wine, driven from Linux: the driver is built in the normal build.
-cmake -S . -B build/normal -G Ninja -DRT_WINE_HALLWAY="$root/build/windows/hallway.exe" >/dev/null &&
-  cmake --build build/normal --target test_game_wine >/dev/null &&
-  timeout 600 build/normal/tests/game/test_game_wine || failed=1
+# The game and the host services under wine, driven from Linux: the drivers are built in
+# the normal build. The services driver points wine's COM1 at a pseudo-terminal of its own.
+cmake -S . -B build/normal -G Ninja -DRT_WINE_HALLWAY="$root/build/windows/hallway.exe" \
+  -DRT_WINE_TESTS="$root/build/windows/tests" >/dev/null &&
+  cmake --build build/normal --target test_game_wine test_services >/dev/null || failed=1
+timeout 600 build/normal/tests/game/test_game_wine || failed=1
+timeout 600 build/normal/tests/wine/test_services --gtest_filter='*/wine:WineDesktopInput.*' --gtest_brief=1 || failed=1
 
 wineserver -k >/dev/null 2>&1
 echo "windows step took $(($(date +%s) - start)) s"

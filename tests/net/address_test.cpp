@@ -31,7 +31,7 @@ struct Responder {
       if (fd < 0) return;
       char buffer[4096];
       while (request.find("\r\n\r\n") == std::string::npos) {
-        ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        long n = peer_recv(fd, buffer, sizeof buffer);
         if (n <= 0) break;
         request.append(buffer, size_t(n));
       }
@@ -40,9 +40,9 @@ struct Responder {
         peer_send_text(fd, pieces[i]);
       }
       if (hold_open)
-        while (recv(fd, buffer, sizeof buffer, 0) > 0) {
+        while (peer_recv(fd, buffer, sizeof buffer) > 0) {
         }
-      close(fd);
+      peer_close(fd);
     });
   }
   ~Responder() {

@@ -2,11 +2,17 @@
 // that are real loopback sockets of the test's own (bound to port 0), driven from the test
 // thread or a helper thread.
 #pragma once
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
-#include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/select.h>
 #include <sys/socket.h>
+#endif
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -18,44 +24,100 @@
 #include "runtime/values/values.h"
 #include "tests/support/runtime_fixture.h"
 
+// The peers' few socket calls, the same under Windows Sockets (run under wine) and POSIX.
+#ifdef _WIN32
+inline int peer_socket() {
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return started ? int(socket(AF_INET, SOCK_STREAM, 0)) : -1;
+}
+inline void peer_close(int fd) { closesocket(SOCKET(unsigned(fd))); }
+inline int peer_accept(int fd) { return int(accept(SOCKET(unsigned(fd)), nullptr, nullptr)); }
+inline long peer_recv(int fd, void *bytes, size_t count) {
+  return recv(SOCKET(unsigned(fd)), static_cast<char *>(bytes), int(count), 0);
+}
+inline long peer_send(int fd, const void *bytes, size_t count) {
+  return send(SOCKET(unsigned(fd)), static_cast<const char *>(bytes), int(count), 0);
+}
+using peer_length_t = int;
+#else
+inline int peer_socket() { return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+inline void peer_close(int fd) { close(fd); }
+inline int peer_accept(int fd) { return accept4(fd, nullptr, nullptr, SOCK_CLOEXEC); }
+inline long peer_recv(int fd, void *bytes, size_t count) { return recv(fd, bytes, count, 0); }
+inline long peer_send(int fd, const void *bytes, size_t count) {
+  return send(fd, bytes, count, MSG_NOSIGNAL);
+}
+using peer_length_t = socklen_t;
+#endif
+
+// Whether the socket becomes readable within timeout_ms.
+inline bool peer_readable(int fd, int timeout_ms) {
+  fd_set readable;
+  FD_ZERO(&readable);
+#ifdef _WIN32
+  FD_SET(SOCKET(unsigned(fd)), &readable);
+#else
+  FD_SET(fd, &readable);
+#endif
+  timeval limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+  return select(fd + 1, &readable, nullptr, nullptr, &limit) == 1;
+}
+
+// Waits until everything the peer sent has left its side (on loopback: it waits at the
+// receiver).
+inline void peer_wait_sent(int fd) {
+#ifdef _WIN32
+  (void)fd;  // no query for the send queue: loopback hands bytes over within a moment
+  usleep(200000);
+#else
+  int unsent = 1;
+  for (int i = 0; i < 5000 && unsent > 0; i++) {
+    ioctl(fd, TIOCOUTQ, &unsent);
+    if (unsent > 0) usleep(1000);
+  }
+#endif
+}
+
 // A blocking loopback listener of the test's own on a free port.
 struct PeerListener {
   int fd = -1;
   uint16_t port = 0;
   explicit PeerListener(int backlog = 16) {
-    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fd = peer_socket();
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, backlog) != 0) {
-      close(fd);
+      peer_close(fd);
       fd = -1;
       return;
     }
-    socklen_t length = sizeof a;
+    peer_length_t length = sizeof a;
     getsockname(fd, reinterpret_cast<sockaddr *>(&a), &length);
     port = ntohs(a.sin_port);
   }
   ~PeerListener() {
-    if (fd >= 0) close(fd);
+    if (fd >= 0) peer_close(fd);
   }
   // The next connection, waiting at most timeout_ms; -1 when none came.
   int accept_one(int timeout_ms = 5000) const {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) != 1) return -1;
-    return accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (!peer_readable(fd, timeout_ms)) return -1;
+    return peer_accept(fd);
   }
 };
 
 // A blocking connection of the test's own to a loopback port; -1 when refused.
 inline int peer_connect(uint16_t port) {
-  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = peer_socket();
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-    close(fd);
+    peer_close(fd);
     return -1;
   }
   return fd;
@@ -64,7 +126,7 @@ inline int peer_connect(uint16_t port) {
 inline bool peer_send_all(int fd, const void *bytes, size_t count) {
   const char *p = static_cast<const char *>(bytes);
   while (count > 0) {
-    ssize_t n = send(fd, p, count, MSG_NOSIGNAL);
+    long n = peer_send(fd, p, count);
     if (n <= 0) return false;
     p += n;
     count -= size_t(n);
@@ -81,9 +143,8 @@ inline bool peer_send_text(int fd, const std::string &text) {
 inline bool peer_receive_exact(int fd, void *bytes, size_t count, int timeout_ms = 5000) {
   char *p = static_cast<char *>(bytes);
   while (count > 0) {
-    pollfd w{fd, POLLIN, 0};
-    if (poll(&w, 1, timeout_ms) != 1) return false;
-    ssize_t n = recv(fd, p, count, 0);
+    if (!peer_readable(fd, timeout_ms)) return false;
+    long n = peer_recv(fd, p, count);
     if (n <= 0) return false;
     p += n;
     count -= size_t(n);
@@ -94,7 +155,7 @@ inline bool peer_receive_exact(int fd, void *bytes, size_t count, int timeout_ms
 // Makes a connection end with a reset (RST) instead of an orderly close when it is closed.
 inline void peer_set_reset_on_close(int fd) {
   linger l{1, 0};
-  setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+  setsockopt(fd, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&l), sizeof l);
 }
 
 // A port on loopback with nobody listening: bound by the test, then released.

@@ -68,7 +68,7 @@ TEST_F(NetOpen, ClientConnectsInAnyLetterCaseWithTheRoundedPort) {
     EXPECT_EQ(error(), 0u) << spec;
     int peer = listener.accept_one(2000);
     EXPECT_GE(peer, 0) << spec;
-    if (peer >= 0) close(peer);
+    if (peer >= 0) peer_close(peer);
     net_close(handle);
   }
 }
@@ -117,7 +117,7 @@ TEST_F(NetOpen, HostsAcceptConnectionsAndExchangeBytesBothWays) {
   ASSERT_TRUE(peer_receive_exact(peer, reply, 6));
   EXPECT_EQ(std::string(reply, 6), "answer");
   EXPECT_EQ(error(), 0u);
-  close(peer);
+  peer_close(peer);
 }
 
 TEST_F(NetOpen, APortInUseGivesZeroAndClosingAHostKeepsItListening) {
@@ -140,7 +140,7 @@ TEST_F(NetOpen, APortInUseGivesZeroAndClosingAHostKeepsItListening) {
     if (connection == 0) usleep(1000);
   }
   EXPECT_LT(connection, 0);
-  close(peer);
+  peer_close(peer);
 }
 
 TEST_F(NetOpen, AcceptingNeedsAHostHandle) {
@@ -233,7 +233,7 @@ TEST_F(NetOpen, AConnectThatWaitsEndsWhenShutdownBegins) {
   EXPECT_EQ(handle, 0);
   EXPECT_GE(waited, 250);   // it did wait for the answer
   EXPECT_LT(waited, 5000);  // and stopped with the shutdown, long before the system's time-out
-  close(filler);
+  peer_close(filler);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // large transfers to slow readers, peers that flood, reset or vanish, bad handles, and a
 // PUT that waits ending on shutdown.
 #include <signal.h>
-#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -56,7 +55,7 @@ TEST_F(NetTransfer, AShortGetLeavesTheVariableAndSetsEofUntilTheRestArrives) {
   net_get_string(handle, rest);
   EXPECT_EQ(text_of(rest), "\x05");
   EXPECT_EQ(error(), 0u);
-  close(peer);
+  peer_close(peer);
 }
 
 TEST_F(NetTransfer, AStringGetTakesEverythingSoFarAndClearsEof) {
@@ -79,7 +78,7 @@ TEST_F(NetTransfer, AStringGetTakesEverythingSoFarAndClearsEof) {
   EXPECT_EQ(text_of(s), sent);
   EXPECT_EQ(net_eof(handle), 0);
   EXPECT_EQ(net_lof(handle), 0);
-  close(peer);
+  peer_close(peer);
 }
 
 TEST_F(NetTransfer, NumbersAndStringsTravelBothWaysInOrder) {
@@ -124,7 +123,7 @@ TEST_F(NetTransfer, NumbersAndStringsTravelBothWaysInOrder) {
   net_get_string(handle, s);
   EXPECT_EQ(text_of(s), "hello");
   EXPECT_EQ(error(), 0u);
-  close(peer);
+  peer_close(peer);
 }
 
 TEST_F(NetTransfer, TenMegabytesToASlowReaderArriveWholeAndInOrder) {
@@ -138,7 +137,7 @@ TEST_F(NetTransfer, TenMegabytesToASlowReaderArriveWholeAndInOrder) {
   std::thread reader([&] {
     std::vector<uint8_t> piece(8192);
     while (received.size() < total) {
-      ssize_t n = recv(peer, piece.data(), piece.size(), 0);
+      long n = peer_recv(peer, piece.data(), piece.size());
       if (n <= 0) break;
       received.insert(received.end(), piece.begin(), piece.begin() + n);
       std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -148,7 +147,7 @@ TEST_F(NetTransfer, TenMegabytesToASlowReaderArriveWholeAndInOrder) {
   reader.join();
   EXPECT_EQ(received.size(), total);
   EXPECT_TRUE(received == sent) << "the bytes arrived out of order or changed";
-  close(peer);
+  peer_close(peer);
 }
 
 TEST_F(NetTransfer, AFloodingPeerIsHeldAtTheBoundAndLosesNothing) {
@@ -169,7 +168,7 @@ TEST_F(NetTransfer, AFloodingPeerIsHeldAtTheBoundAndLosesNothing) {
   flooder.join();
   ASSERT_EQ(all.size(), total);
   EXPECT_EQ(memcmp(all.data(), sent.data(), total), 0);
-  close(peer);
+  peer_close(peer);
 }
 
 TEST_F(NetTransfer, AFixedGetLargerThanTheBoundStillCompletes) {
@@ -190,7 +189,7 @@ TEST_F(NetTransfer, AFixedGetLargerThanTheBoundStillCompletes) {
   EXPECT_EQ(net_eof(handle), 0);
   EXPECT_TRUE(std::equal(variable.begin(), variable.end(), sent.begin()));
   EXPECT_EQ(wait_lof(handle, 1), 1);
-  close(peer);
+  peer_close(peer);
 }
 
 TEST_F(NetTransfer, ALargeGetOfBytesWaitingInTheSystemThenASmallOne) {
@@ -202,11 +201,7 @@ TEST_F(NetTransfer, ALargeGetOfBytesWaitingInTheSystemThenASmallOne) {
   std::vector<uint8_t> sent = pattern(size + 3);
   ASSERT_TRUE(peer_send_all(peer, sent.data(), sent.size()));
   // On loopback, nothing left in the sender's queue means it all waits at the receiver.
-  int unsent = 1;
-  for (int i = 0; i < 5000 && unsent > 0; i++) {
-    ioctl(peer, TIOCOUTQ, &unsent);
-    if (unsent > 0) usleep(1000);
-  }
+  peer_wait_sent(peer);
   std::vector<uint8_t> variable(size, 0);
   net_get(handle, variable.data(), int64_t(size));
   EXPECT_EQ(net_eof(handle), 0);
@@ -216,7 +211,7 @@ TEST_F(NetTransfer, ALargeGetOfBytesWaitingInTheSystemThenASmallOne) {
   EXPECT_EQ(net_eof(handle), -1);
   EXPECT_EQ(value, 0xABCDEF01u);
   EXPECT_EQ(net_lof(handle), 3);
-  close(peer);
+  peer_close(peer);
 }
 
 // A full buffer whose front part has been read: a GET that needs more room than is left
@@ -245,7 +240,7 @@ TEST_F(NetTransfer, LargeGetsFromAFullBufferComplete) {
   }
   EXPECT_EQ(get_until(handle, total - offset).size(), total - offset);
   sender.join();
-  close(peer);
+  peer_close(peer);
 }
 
 TEST_F(NetTransfer, APeerThatResetsMidTransferEndsThePutQuietly) {
@@ -257,12 +252,12 @@ TEST_F(NetTransfer, APeerThatResetsMidTransferEndsThePutQuietly) {
     std::vector<uint8_t> piece(65536);
     size_t got = 0;
     while (got < 200000) {
-      ssize_t n = recv(peer, piece.data(), piece.size(), 0);
+      long n = peer_recv(peer, piece.data(), piece.size());
       if (n <= 0) break;
       got += size_t(n);
     }
     peer_set_reset_on_close(peer);
-    close(peer);
+    peer_close(peer);
   });
   std::vector<uint8_t> big = pattern(64 * 1024 * 1024);
   net_put(handle, big.data(), int64_t(big.size()));  // returns: no hang, no SIGPIPE
@@ -276,17 +271,19 @@ TEST_F(NetTransfer, APeerThatResetsMidTransferEndsThePutQuietly) {
 }
 
 TEST_F(NetTransfer, APeerThatVanishedNeverKillsTheProcess) {
+#ifndef _WIN32
   // The default action of SIGPIPE ends the process: sending must not raise it.
   struct sigaction old_action {};
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigaction(SIGPIPE, &default_action, &old_action);
+#endif
   PeerListener listener;
   int32_t handle;
   int peer;
   ASSERT_TRUE(connected_pair(listener, &handle, &peer));
   ASSERT_TRUE(peer_send_text(peer, "bye"));
-  close(peer);
+  peer_close(peer);
   EXPECT_EQ(get_until(handle, 3), "bye");
   for (int i = 0; i < 50; i++) {
     net_put(handle, "more", 4);
@@ -294,7 +291,9 @@ TEST_F(NetTransfer, APeerThatVanishedNeverKillsTheProcess) {
   }
   EXPECT_EQ(net_lof(handle), 0);
   EXPECT_EQ(error(), 0u);
+#ifndef _WIN32
   sigaction(SIGPIPE, &old_action, nullptr);
+#endif
 }
 
 TEST_F(NetTransfer, APutThatWaitsEndsWhenShutdownBegins) {
@@ -317,7 +316,7 @@ TEST_F(NetTransfer, APutThatWaitsEndsWhenShutdownBegins) {
   rt_control.stop_all = 0;
   EXPECT_GE(waited, std::chrono::milliseconds(250));
   EXPECT_LT(waited, std::chrono::seconds(5));
-  close(peer);
+  peer_close(peer);
 }
 
 TEST_F(NetTransfer, HostsUnknownAndClosedHandlesRaiseFiftyTwo) {
@@ -363,12 +362,12 @@ TEST_F(NetTransfer, CloseAllEndsEveryStreamAndThePeersSeeTheEnd) {
   ASSERT_TRUE(connected_pair(listener, &b, &peer_b));
   net_close_all();
   char c;
-  EXPECT_EQ(recv(peer_a, &c, 1, 0), 0);  // an orderly end of the stream
-  EXPECT_EQ(recv(peer_b, &c, 1, 0), 0);
+  EXPECT_EQ(peer_recv(peer_a, &c, 1), 0);  // an orderly end of the stream
+  EXPECT_EQ(peer_recv(peer_b, &c, 1), 0);
   net_put(a, "x", 1);
   EXPECT_EQ(error(), 52u);
-  close(peer_a);
-  close(peer_b);
+  peer_close(peer_a);
+  peer_close(peer_b);
 }
 
 TEST_F(NetTransfer, NothingMovesWhileAnErrorIsPending) {
@@ -388,9 +387,8 @@ TEST_F(NetTransfer, NothingMovesWhileAnErrorIsPending) {
   clear_error();
   net_get_string(handle, s);
   EXPECT_EQ(text_of(s), "data");
-  pollfd p{peer, POLLIN, 0};
-  EXPECT_EQ(poll(&p, 1, 100), 0);  // the PUT sent nothing
-  close(peer);
+  EXPECT_FALSE(peer_readable(peer, 100));  // the PUT sent nothing
+  peer_close(peer);
 }
 
 }  // namespace

@@ -77,6 +77,9 @@ bool xdotool(const std::vector<std::string> &args, int timeout_ms = 20000);
 // A plain top-level window of the test process (another client's window, to move the
 // focus to), mapped; 0 when it cannot be made. x_destroy_window removes it.
 unsigned long x_create_window(int x, int y, int width, int height);
+// The same, filled with one colour (0x00RRGGBB), at exactly (x, y) whatever the window
+// manager would do (override-redirect), above the other windows.
+unsigned long x_create_filled_window(int x, int y, int width, int height, uint32_t rgb);
 void x_destroy_window(unsigned long window);
 // A window manager on the named display (a private server) that maps every window at
 // width x height and refuses every later size request. Runs on a thread until stopped.

@@ -222,6 +222,24 @@ bool x_capture_rgb(unsigned long window, std::vector<uint8_t> *rgb, int *width, 
   return true;
 }
 
+unsigned long x_create_filled_window(int x, int y, int width, int height, uint32_t rgb) {
+  Display *display = test_display();
+  if (!display) return 0;
+  XSetWindowAttributes a{};
+  a.background_pixel = rgb;  // on the 24-bit TrueColor visual: 0x00RRGGBB
+  a.override_redirect = True;
+  Window window = XCreateWindow(display, DefaultRootWindow(display), x, y, unsigned(width),
+                                unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                CWBackPixel | CWOverrideRedirect, &a);
+  XMapRaised(display, window);
+  XSync(display, False);
+  if (!x_wait_mapped(window, 5000)) {
+    x_destroy_window(window);
+    return 0;
+  }
+  return window;
+}
+
 unsigned long x_create_window(int x, int y, int width, int height) {
   Display *display = test_display();
   if (!display) return 0;
