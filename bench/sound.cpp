@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "runtime/sound/sound.h"
 #include "runtime/sound/sound_internal.h"
 #include "runtime/values/values.h"

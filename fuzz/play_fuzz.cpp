@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "runtime/sound/sound.h"
 #include "runtime/values/values.h"
 

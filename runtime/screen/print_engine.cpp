@@ -264,7 +264,9 @@ static void print_bytes(const uint8_t *data, int32_t length, int32_t newline) {
     newline_done = false;
     if (!control_chars_off && !painting_key_line) {
       switch (code) {
-        case 7: if (runtime_hooks.ring_bell) runtime_hooks.ring_bell(); continue;
+        case 7:
+          if (runtime_hooks.ring_bell) runtime_hooks.ring_bell();
+          continue;
         case 9: newline_done = print_tab(d, last, newline); continue;
         case 10:
         case 13: screen_newline(); continue;

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "runtime/errors/errors.h"
 #include "runtime/base/base.h"
 #include "runtime/console/time/time.h"
+#include "runtime/errors/errors.h"
 #include "runtime/platform/platform.h"
 #include "runtime/sound/sound_internal.h"
 

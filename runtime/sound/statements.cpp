@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "runtime/errors/errors.h"
 #include "runtime/base/base.h"
+#include "runtime/errors/errors.h"
 #include "runtime/sound/sound_internal.h"
 
 namespace {

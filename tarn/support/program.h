@@ -15,8 +15,8 @@
 #include <utility>
 
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/os/os.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 #include "runtime/values/values.h"
 

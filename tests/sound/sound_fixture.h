@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "runtime/errors/errors.h"
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "runtime/sound/sound.h"
 #include "runtime/values/values.h"
 #include "tests/support/runtime_fixture.h"

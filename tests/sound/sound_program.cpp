@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/runtime.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 #include "runtime/sound/sound.h"
 #include "tests/support/program/test_program.h"

@@ -33,10 +33,10 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/files/files.h"
-#include "runtime/frame/frame.h"
 #include "runtime/net/net.h"
 #include "runtime/os/os.h"
 #include "runtime/platform/platform.h"
+#include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
 #include "runtime/values/values.h"
 #include "tests/support/runtime_fixture.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/errors/errors.h"
 #include "runtime/console/input/input.h"
+#include "runtime/errors/errors.h"
 #include "runtime/values/values.h"
 
 namespace {
