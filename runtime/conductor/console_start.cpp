@@ -11,6 +11,7 @@
 #include "runtime/console/keyboard/keyboard.h"
 #include "runtime/console/time/time.h"
 #include "runtime/errors/errors.h"
+#include "runtime/files/files.h"
 #include "runtime/platform/platform.h"
 #include "runtime/real_memory/real_memory.h"
 #include "runtime/screen/screen.h"
