@@ -104,7 +104,9 @@ TEST_F(PixelTest, PrintToTheConsoleImageWritesStandardOutput) {
   print_next_zone();
   print_item("F");
   rt_print(blank_string, 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "AB\nE F\n");
+  // The console keeps its column as the bytes go out, so a comma moves to the next
+  // 14-column zone as it does on the screen.
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "AB\nE             F\n");
   EXPECT_EQ(screen_text(img, 1, 1), "");
 }
 
