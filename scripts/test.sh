@@ -30,7 +30,11 @@ run_build() {  # name, tests left out (a ctest regular expression, '' for none),
 # logic under other clocks (the time-outs and the countdown under an accelerated clock, the
 # X server killed twenty times): the game's own plays, the window, keyboard, mouse, timer,
 # file and network suites all run there.
-TSAN_SKIP='^(GameTimeout|GameCountdown|GameDisplayLost)\.'
+TSAN_SKIP='^(tarn\.)?(GameTimeout|GameCountdown|GameDisplayLost)\.'
+# The game tarn builds from game/hallway.bas plays every game test in the normal build and,
+# but for those three long replays, in ASan; TSan leaves its replays out with the hand
+# translation's.
+ASAN_SKIP='^tarn\.(GameTimeout|GameCountdown|GameDisplayLost)\.'
 
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
@@ -39,7 +43,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/t
 # Warnings fail these builds (RT_WERROR); the normal build also compiles the benchmarks so
 # they cannot rot (scripts/bench.sh runs them).
 run_build normal '' -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRT_WERROR=ON -DRT_BENCH=ON
-run_build asan '' -DCMAKE_BUILD_TYPE=Debug -DRT_SANITIZE=address -DRT_WERROR=ON
+run_build asan "$ASAN_SKIP" -DCMAKE_BUILD_TYPE=Debug -DRT_SANITIZE=address -DRT_WERROR=ON
 run_build tsan "$TSAN_SKIP" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRT_SANITIZE=thread -DRT_WERROR=ON
 
 for step in scripts/ci.d/*.sh; do
