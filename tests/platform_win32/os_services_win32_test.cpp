@@ -193,18 +193,12 @@ TEST(WindowsOs, ProgramsStartDirectlyWithTheirArgumentsWhole) {
   EXPECT_EQ(platform_process_poll(slow, &code), -1);
 }
 
-TEST(WindowsOs, MissingServicesAnswerAsAbsent) {
+// The printer is the one service the Windows build does not have yet: it answers as a
+// machine with no default printer does. (The clipboard and the desktop are real and are
+// tested under wine by tests/wine.)
+TEST(WindowsOs, MissingPrinterAnswersAsAbsent) {
   PlatformPrinterMedia media{};
   EXPECT_EQ(platform_printer_open(&media), nullptr);
-  std::string text = "stale";
-  EXPECT_FALSE(platform_clipboard_get(&text, 100));
-  EXPECT_EQ(text, "");
-  EXPECT_FALSE(platform_clipboard_set("x"));
-  EXPECT_FALSE(platform_clipboard_owned());
-  int w = 1, h = 1;
-  EXPECT_FALSE(platform_desktop_size(&w, &h));
-  EXPECT_FALSE(platform_desktop_click(0, 0));
-  EXPECT_FALSE(platform_desktop_key(DESKTOP_KEY_ENTER, 0, 0));
 }
 
 }  // namespace
