@@ -99,7 +99,12 @@ TEST_F(GameTimeout, TheCountdownRunsOnAcrossMidnightAndTimesOutOnTime) {
       previous = left;
       if (left < lowest) lowest = left;
     } else {
-      ADD_FAILURE() << "row 2 holds no countdown (" << s.rows[1] << ")\n" << screen_dump(s);
+      // No countdown: the ending must be on its way (caught while the screen was cleared or
+      // the ending written, before its END prompt).
+      EXPECT_TRUE(
+          run.wait_for([&](const ScreenCapture &c) { return is_timeout_ending(c); }, 10000, &s))
+          << "row 2 holds no countdown and no ending follows\n"
+          << screen_dump(s);
       break;
     }
     const double real_s = double(monotonic_us() - started) / 1e6;
