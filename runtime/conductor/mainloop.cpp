@@ -142,13 +142,7 @@ int window_hook(int kind, int a, int b) {
     case WINDOW_HOOK_CLOSE_BUTTON:  // the window stays; the main loop or the program decides
       rt_control.exit_request.fetch_or(EXIT_REQUEST_CLOSE_BUTTON);
       return 0;
-    case WINDOW_HOOK_PAUSE_BREAK:
-      if (a != KEY_PAUSE && a != KEY_BREAK) return -1;
-      if (b > 0)
-        key_press(a);
-      else
-        key_release(a);
-      return 0;
+    case WINDOW_HOOK_PAUSE_BREAK: return backend_host_key(a, b > 0) ? 0 : -1;
     case WINDOW_HOOK_MOUSE_MOTION: mouse_raw_motion(a, b); return 0;
     case WINDOW_HOOK_FRAME_READY:  // the main loop's tick or the composer's new frame
       // Xlib calls this while it reads the event: the tick runs once the event is in.

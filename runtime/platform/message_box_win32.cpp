@@ -3,14 +3,11 @@
 // runs the timer); when it answers true the box is told its Esc answer was chosen.
 #include <windows.h>
 
-#include <atomic>
-
+#include "runtime/platform/host_message_box.h"
 #include "runtime/platform/platform.h"
 
 namespace {
 
-std::atomic<MessageBoxHandler> box_handler{nullptr};
-std::atomic<bool (*)()> box_cancel{nullptr};
 thread_local int open_box_escape = 0;  // the answer Esc gives in this thread's open box
 
 BOOL CALLBACK close_box_window(HWND window, LPARAM answer) {
@@ -22,28 +19,13 @@ BOOL CALLBACK close_box_window(HWND window, LPARAM answer) {
 }
 
 void CALLBACK on_box_timer(HWND, UINT, UINT_PTR, DWORD) {
-  bool (*cancel)() = box_cancel.load(std::memory_order_acquire);
-  if (cancel && cancel())
+  if (message_box_cancelled())
     EnumThreadWindows(GetCurrentThreadId(), close_box_window, open_box_escape);
 }
 
 }  // namespace
 
-void platform_set_message_box_cancel(bool (*cancel)()) {
-  box_cancel.store(cancel, std::memory_order_release);
-}
-
-void platform_set_message_box_handler(MessageBoxHandler handler) {
-  box_handler.store(handler, std::memory_order_release);
-}
-
-int platform_message_box(const char *text, const char *title, int buttons, bool system_modal) {
-  if (!text) text = "";
-  if (!title) title = "";
-  if (buttons != MESSAGE_BOX_YES_NO) buttons = MESSAGE_BOX_OK;
-  if (MessageBoxHandler handler = box_handler.load(std::memory_order_acquire))
-    return handler(text, title, buttons, system_modal);
-
+int host_message_box(const char *text, const char *title, int buttons, bool system_modal) {
   open_box_escape = buttons == MESSAGE_BOX_YES_NO ? IDNO : IDOK;
   UINT style = (buttons == MESSAGE_BOX_YES_NO ? MB_YESNO : MB_OK) | MB_SETFOREGROUND;
   style |= system_modal ? MB_SYSTEMMODAL : MB_TASKMODAL;

@@ -2,6 +2,7 @@
 // shown from the program thread while the window thread owns the game window's connection.
 // A fresh X server may have nothing but the core fonts, so the box uses the core font
 // "fixed" and draws its buttons itself.
+#include "runtime/platform/host_message_box.h"
 #include "runtime/platform/platform.h"
 
 #include <X11/Xatom.h>
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,15 +20,11 @@
 
 namespace {
 
-std::atomic<MessageBoxHandler> box_handler{nullptr};
-std::atomic<bool (*)()> box_cancel{nullptr};
-
 // Waits for the next event of the box's connection, asking the cancel predicate every
 // 16 ms; false when the box is to be taken away.
 bool next_event_unless_cancelled(Display *d, XEvent *event) {
   while (!XPending(d)) {
-    bool (*cancel)() = box_cancel.load(std::memory_order_acquire);
-    if (cancel && cancel()) return false;
+    if (message_box_cancelled()) return false;
     pollfd connection{ConnectionNumber(d), POLLIN, 0};
     poll(&connection, 1, 16);
   }
@@ -332,21 +328,7 @@ int answer_without_display(const char *text, const char *title, int buttons) {
 
 }  // namespace
 
-void platform_set_message_box_cancel(bool (*cancel)()) {
-  box_cancel.store(cancel, std::memory_order_release);
-}
-
-void platform_set_message_box_handler(MessageBoxHandler handler) {
-  box_handler.store(handler, std::memory_order_release);
-}
-
-int platform_message_box(const char *text, const char *title, int buttons, bool system_modal) {
-  if (!text) text = "";
-  if (!title) title = "";
-  if (buttons != MESSAGE_BOX_YES_NO) buttons = MESSAGE_BOX_OK;
-  if (MessageBoxHandler handler = box_handler.load(std::memory_order_acquire))
-    return handler(text, title, buttons, system_modal);
-
+int host_message_box(const char *text, const char *title, int buttons, bool system_modal) {
   Box box;
   box.display = XOpenDisplay(nullptr);
   if (!box.display) return answer_without_display(text, title, buttons);

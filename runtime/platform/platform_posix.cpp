@@ -1,4 +1,5 @@
 // POSIX implementation of threads, sleeping, clocks and process services.
+#include "runtime/platform/host_clock.h"
 #include "runtime/platform/platform.h"
 
 #include <pthread.h>
@@ -6,7 +7,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -16,19 +16,6 @@
 extern char **environ;
 
 namespace {
-
-int64_t monotonic_ms_now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-// Captured during static start-up, so "since process start" means since the runtime
-// was loaded, before main runs.
-const int64_t process_start_ms = monotonic_ms_now();
-
-std::atomic<int64_t (*)()> elapsed_override{nullptr};
-std::atomic<int64_t (*)()> calendar_override{nullptr};
 
 void *thread_trampoline(void *arg) {
   auto fn = reinterpret_cast<void (*)()>(arg);
@@ -56,34 +43,20 @@ void platform_sleep_ms(int ms) {
   }
 }
 
-int64_t platform_elapsed_ms() {
-  if (auto fn = elapsed_override.load(std::memory_order_acquire)) return fn();
-  return monotonic_ms_now() - process_start_ms;
+int64_t host_monotonic_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-int64_t platform_calendar_seconds() {
-  if (auto fn = calendar_override.load(std::memory_order_acquire)) return fn();
+int64_t host_calendar_seconds() {
   time_t t = time(nullptr);
   return t == time_t(-1) ? -1 : int64_t(t);
 }
 
-bool platform_local_time(int64_t t, LocalTime *out) {
+bool host_local_tm(int64_t t, struct tm *out) {
   time_t tt = time_t(t);
-  struct tm tm;
-  if (!localtime_r(&tt, &tm)) return false;
-  out->year = tm.tm_year + 1900;
-  out->month = tm.tm_mon + 1;
-  out->day = tm.tm_mday;
-  out->hour = tm.tm_hour;
-  out->minute = tm.tm_min;
-  out->second = tm.tm_sec;
-  out->weekday = tm.tm_wday;
-  return true;
-}
-
-void platform_set_clock_source(int64_t (*elapsed_ms)(), int64_t (*calendar_seconds)()) {
-  elapsed_override.store(elapsed_ms, std::memory_order_release);
-  calendar_override.store(calendar_seconds, std::memory_order_release);
+  return localtime_r(&tt, out) != nullptr;
 }
 
 std::string platform_executable_path() {

@@ -3,7 +3,6 @@
 
 #include <mmsystem.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,29 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/platform/host_clock.h"
 #include "runtime/platform/platform.h"
 
 namespace {
-
-int64_t monotonic_ms_now() {
-  static const int64_t frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return int64_t(f.QuadPart);
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  // Split to keep the product inside 64 bits for any uptime.
-  return int64_t(now.QuadPart) / frequency * 1000 +
-         int64_t(now.QuadPart) % frequency * 1000 / frequency;
-}
-
-// Captured during static start-up, so "since process start" means since the runtime
-// was loaded, before main runs.
-const int64_t process_start_ms = monotonic_ms_now();
-
-std::atomic<int64_t (*)()> elapsed_override{nullptr};
-std::atomic<int64_t (*)()> calendar_override{nullptr};
 
 DWORD WINAPI thread_trampoline(LPVOID arg) {
   auto fn = reinterpret_cast<void (*)()>(arg);
@@ -79,13 +59,20 @@ void platform_sleep_ms(int ms) {
   Sleep(DWORD(ms));
 }
 
-int64_t platform_elapsed_ms() {
-  if (auto fn = elapsed_override.load(std::memory_order_acquire)) return fn();
-  return monotonic_ms_now() - process_start_ms;
+int64_t host_monotonic_ms() {
+  static const int64_t frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return int64_t(f.QuadPart);
+  }();
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  // Split to keep the product inside 64 bits for any uptime.
+  return int64_t(now.QuadPart) / frequency * 1000 +
+         int64_t(now.QuadPart) % frequency * 1000 / frequency;
 }
 
-int64_t platform_calendar_seconds() {
-  if (auto fn = calendar_override.load(std::memory_order_acquire)) return fn();
+int64_t host_calendar_seconds() {
   FILETIME ft;
   GetSystemTimeAsFileTime(&ft);
   // 100-ns intervals since 1601-01-01 to seconds since 1970-01-01.
@@ -93,23 +80,9 @@ int64_t platform_calendar_seconds() {
   return ticks / 10000000 - 11644473600LL;
 }
 
-bool platform_local_time(int64_t t, LocalTime *out) {
+bool host_local_tm(int64_t t, struct tm *out) {
   __time64_t tt = t;
-  struct tm tm;
-  if (_localtime64_s(&tm, &tt) != 0) return false;
-  out->year = tm.tm_year + 1900;
-  out->month = tm.tm_mon + 1;
-  out->day = tm.tm_mday;
-  out->hour = tm.tm_hour;
-  out->minute = tm.tm_min;
-  out->second = tm.tm_sec;
-  out->weekday = tm.tm_wday;
-  return true;
-}
-
-void platform_set_clock_source(int64_t (*elapsed_ms)(), int64_t (*calendar_seconds)()) {
-  elapsed_override.store(elapsed_ms, std::memory_order_release);
-  calendar_override.store(calendar_seconds, std::memory_order_release);
+  return _localtime64_s(out, &tt) == 0;
 }
 
 std::string platform_executable_path() {

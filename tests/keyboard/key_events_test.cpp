@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "runtime/console/window_backend/window_backend.h"
 #include "runtime/memory/memory.h"
 #include "runtime/runtime.h"
 #include "tests/keyboard/keyboard_fixture.h"

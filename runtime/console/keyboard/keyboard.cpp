@@ -193,10 +193,7 @@ void key_release_event(KeyCode k) {
   bios_shift_flags_update();
 }
 
-void key_press(int32_t code) { key_press_event(code); }
-void key_release(int32_t code) { key_release_event(code); }
-
-// ---- the window layer's callbacks ------------------------------------------------------------
+// ---- what every key event carries ------------------------------------------------------------
 
 namespace {
 // A key event carries the modifiers held when it happened. A modifier the key-down list
@@ -218,28 +215,14 @@ void release_modifiers_not_in(int modifiers) {
 }
 }  // namespace
 
-void glut_key_modifiers_seen(int modifiers) {
+void keyboard_modifiers_seen(int modifiers) {
   ProducerTurn turn;
   release_modifiers_not_in(modifiers);
 }
 
-void glut_key_ascii(int c, int press, int modifiers) {
+void key_character_release(KeyCode c) {
   ProducerTurn turn;
-  release_modifiers_not_in(modifiers);
-  if (modifiers & KEY_MOD_CTRL) {
-    // Ctrl+letter arrives as its control code; Enter, Backspace and Tab arrive as
-    // themselves (10 on hosts that report Ctrl+Enter as a line feed).
-    if (c == 10)
-      c = 13;
-    else if (c >= 1 && c <= 26 && c != 8 && c != 9 && c != 13)
-      c += (modifiers & KEY_MOD_SHIFT) ? 64 : 96;
-  }
-  if (c == 127) c = KEY_DELETE;
-  if (press)
-    key_press_event(c);
-  else
-    // The release belongs to the key, whatever character the modifiers now make of it.
-    key_release_event(key_down_same_key(c));
+  key_release_event(key_down_same_key(c));
 }
 
 // ---- start-up and the host's lock keys -------------------------------------------------------

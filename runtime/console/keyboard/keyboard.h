@@ -61,23 +61,21 @@ void keyboard_focus_gained();  // main-loop thread: follow the host's lock light
 // Alt+Enter, on the window thread: asks the presenter to enter full screen, or to leave
 // it; returns at once (the display pipeline carries it out).
 void display_fullscreen_toggle();
-void key_press(int32_t code);  // a press from outside the keyboard callbacks
-void key_release(int32_t code);
 void key_press_event(KeyCode k);
 void key_release_event(KeyCode k);
-// The window layer's keys: character c (already AND FFh) or freeglut special key, with
-// the freeglut modifier bits held at the time.
-void glut_key_ascii(int c, int press, int modifiers);  // KEY_MOD_* bits
+// Modifier bits a key event carries (the window back-end maps the window system's onto these).
 constexpr int KEY_MOD_SHIFT = 1, KEY_MOD_CTRL = 2, KEY_MOD_ALT = 4;
-void glut_key_special(int key, int press);
 
 // Calls the program's event routine (set by rt_set_event_routine) with a handler number
 // and its argument; nothing when the program has none.
 void program_event_call(int32_t handler, int64_t argument);
 
-// The modifiers a key event other than a modifier's own carries: one the runtime holds
-// down but the event does not is released (glut_key_ascii does the same itself).
-void glut_key_modifiers_seen(int modifiers);
+// The modifiers a key event other than a modifier's own carries (KEY_MOD_* bits): one the
+// runtime holds down but the event does not was let go unseen, and is released now.
+void keyboard_modifiers_seen(int modifiers);
+// The release of the key that typed character c, whatever character the modifiers make of
+// that key now (Shift let go before the letter).
+void key_character_release(KeyCode c);
 
 int32_t key_is_down(KeyCode k);
 void bios_shift_flags_update();

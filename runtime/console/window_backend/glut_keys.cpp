@@ -1,5 +1,6 @@
-// The freeglut keyboard callbacks: typed characters with the modifiers held at the time,
-// and special keys translated from freeglut's numbers into key codes.
+// Every key of the window system enters the runtime here: freeglut's typed characters with
+// the modifiers held at the time, its special keys translated from freeglut's numbers into
+// key codes, and Pause and Break, which the window layer catches before freeglut.
 #include <GL/freeglut.h>
 
 #include "runtime/console/keyboard/keyboard.h"
@@ -42,6 +43,33 @@ void glut_key_special(int key, int press) {
     key_release_event(k);
 }
 
+void glut_key_ascii(int c, int press, int modifiers) {
+  keyboard_modifiers_seen(modifiers);
+  if (modifiers & KEY_MOD_CTRL) {
+    // Ctrl+letter arrives as its control code; Enter, Backspace and Tab arrive as
+    // themselves (10 on hosts that report Ctrl+Enter as a line feed).
+    if (c == 10)
+      c = 13;
+    else if (c >= 1 && c <= 26 && c != 8 && c != 9 && c != 13)
+      c += (modifiers & KEY_MOD_SHIFT) ? 64 : 96;
+  }
+  if (c == 127) c = KEY_DELETE;
+  if (press)
+    key_press_event(c);
+  else
+    // The release belongs to the key, whatever character the modifiers now make of it.
+    key_character_release(c);
+}
+
+bool backend_host_key(int code, int press) {
+  if (code != HOST_KEY_PAUSE && code != HOST_KEY_BREAK) return false;
+  if (press)
+    key_press_event(code);
+  else
+    key_release_event(code);
+  return true;
+}
+
 // Held keys repeat as presses alone (the window system would otherwise put a release before
 // every repeat). Switched on with the first key, on the window thread, before any repeat.
 namespace {
@@ -67,10 +95,10 @@ bool modifier_key(int key) { return key >= GLUT_KEY_SHIFT_L && key <= GLUT_KEY_A
 
 void on_glut_special(int key, int, int) {
   key_repeat_setup();
-  if (!modifier_key(key)) glut_key_modifiers_seen(glutGetModifiers());
+  if (!modifier_key(key)) keyboard_modifiers_seen(glutGetModifiers());
   glut_key_special(key, 1);
 }
 void on_glut_special_up(int key, int, int) {
-  if (!modifier_key(key)) glut_key_modifiers_seen(glutGetModifiers());
+  if (!modifier_key(key)) keyboard_modifiers_seen(glutGetModifiers());
   glut_key_special(key, 0);
 }

@@ -30,6 +30,13 @@ void on_glut_keyboard(unsigned char key, int x, int y);
 void on_glut_keyboard_up(unsigned char key, int x, int y);
 void on_glut_special(int key, int x, int y);
 void on_glut_special_up(int key, int x, int y);
+// The same translation without freeglut's callback form: character c (already AND FFh) with
+// the KEY_MOD_* bits held at the time, or a freeglut special key; pressed (1) or released (0).
+void glut_key_ascii(int c, int press, int modifiers);
+void glut_key_special(int key, int press);
+// Pause or Break (HOST_KEY_PAUSE, HOST_KEY_BREAK) from the window layer, pressed (1) or
+// released (0); false for any other code.
+bool backend_host_key(int code, int press);
 void backend_set_title(const char *title);
 void backend_show_window();
 void backend_hide_window();
