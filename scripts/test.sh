@@ -30,11 +30,11 @@ run_build() {  # name, tests left out (a ctest regular expression, '' for none),
 # logic under other clocks (the time-outs and the countdown under an accelerated clock, the
 # X server killed twenty times): the game's own plays, the window, keyboard, mouse, timer,
 # file and network suites all run there.
-TSAN_SKIP='^(tarn\.)?(GameTimeout|GameCountdown|GameDisplayLost)\.'
-# The game tarn builds from game/hallway.bas plays every game test in the normal build and,
-# but for those three long replays, in ASan; TSan leaves its replays out with the hand
-# translation's.
-ASAN_SKIP='^tarn\.(GameTimeout|GameCountdown|GameDisplayLost)\.'
+TSAN_SKIP='^(GameTimeout|GameCountdown|GameDisplayLost)\.|^tarn\.(Game|GameTimeout|GameCountdown|GameDisplayLost|Desktop|DesktopClock)\.'
+# The game tarn builds from game/hallway.bas plays every game test in the normal build; the
+# sanitizer builds check the runtime under it through the hand translation's plays and the
+# translated code through tarn's corpus, so they leave the second game's window plays out.
+ASAN_SKIP='^tarn\.(Game|GameTimeout|GameCountdown|GameDisplayLost|Desktop|DesktopClock)\.'
 
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1

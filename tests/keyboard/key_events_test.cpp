@@ -154,6 +154,25 @@ TEST_F(KeyboardTest, CtrlLetterFromTheWindowGivesChr1AndKeyHitOfTheLetter) {
   EXPECT_EQ(keyhit_all(), (std::vector<int32_t>{KEY_LEFT_CTRL, 97, -97, 65, -65, -KEY_LEFT_CTRL}));
 }
 
+// A modifier let go early (a key event without its bit, or the focus going) is released
+// once: its own release event, arriving later, adds nothing.
+TEST_F(KeyboardTest, AModifierReleasedEarlyIsNotReleasedAgainByItsOwnEvent) {
+  glut_key_special(GLUT_KEY_SHIFT_L, 1);
+  glut_key_ascii('b', 1, 0);  // carries no Shift: the Shift went up unseen
+  glut_key_ascii('b', 0, 0);
+  glut_key_special(GLUT_KEY_SHIFT_L, 0);
+  EXPECT_EQ(keyhit_all(), (std::vector<int32_t>{KEY_LEFT_SHIFT, -KEY_LEFT_SHIFT, 98, -98}));
+
+  glut_key_special(GLUT_KEY_CTRL_R, 1);
+  keyboard_focus_lost();
+  glut_key_special(GLUT_KEY_CTRL_R, 0);
+  EXPECT_EQ(keyhit_all(), (std::vector<int32_t>{KEY_RIGHT_CTRL, -KEY_RIGHT_CTRL}));
+  // Port 60h saw one break code each (an empty port repeats the last byte read).
+  std::vector<int32_t> port;
+  for (int i = 0; i < 7; ++i) port.push_back(scancode_read());
+  EXPECT_EQ(port, (std::vector<int32_t>{0x2A, 0xAA, 0x30, 0xB0, 0x1D, 0x9D, 0x9D}));
+}
+
 TEST_F(KeyboardTest, WindowCharactersAndSpecialKeysBecomeKeyCodes) {
   struct Case {
     int ascii;  // -1: special key below

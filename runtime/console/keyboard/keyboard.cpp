@@ -78,6 +78,11 @@ void press_to_bios(KeyCode k, bool insert_was_down, bool scroll_was_down) {
   }
 }
 
+bool is_modifier(KeyCode k) {
+  return k == KEY_LEFT_SHIFT || k == KEY_RIGHT_SHIFT || k == KEY_LEFT_CTRL || k == KEY_RIGHT_CTRL ||
+         k == KEY_LEFT_ALT || k == KEY_RIGHT_ALT;
+}
+
 // A press that controls the process goes nowhere else, and neither does its release.
 void consume(KeyCode k) {
   swallow_key(k);
@@ -176,8 +181,11 @@ void key_press_event(KeyCode k) {
 void key_release_event(KeyCode k) {
   ProducerTurn turn;
   if (k == 0) k = KEY_ZERO;
+  // A modifier is let go early when the focus goes or a key event shows it up; its own
+  // release, coming after, must not reach the program a second time.
+  const bool released_already = is_modifier(k) && !key_is_down(k);
   key_down_remove(k);
-  if (!swallow_take(k)) {
+  if (!swallow_take(k) && !released_already) {
     key_hit_push(-k, 0);
     if (k >= 1 && k < 256) {
       const int32_t *r = key_table.record[k];
