@@ -2,7 +2,7 @@
 // each replaceable by a test's own source.
 #include <atomic>
 
-#include "runtime/platform/host_clock.h"
+#include "runtime/platform/clock_internal.h"
 #include "runtime/platform/platform.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // of the box, and the cancel predicate the open box asks.
 #include <atomic>
 
-#include "runtime/platform/host_message_box.h"
+#include "runtime/platform/message_box_internal.h"
 #include "runtime/platform/platform.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // runs the timer); when it answers true the box is told its Esc answer was chosen.
 #include <windows.h>
 
-#include "runtime/platform/host_message_box.h"
+#include "runtime/platform/message_box_internal.h"
 #include "runtime/platform/platform.h"
 
 namespace {

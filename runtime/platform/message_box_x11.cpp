@@ -2,7 +2,7 @@
 // shown from the program thread while the window thread owns the game window's connection.
 // A fresh X server may have nothing but the core fonts, so the box uses the core font
 // "fixed" and draws its buttons itself.
-#include "runtime/platform/host_message_box.h"
+#include "runtime/platform/message_box_internal.h"
 #include "runtime/platform/platform.h"
 
 #include <X11/Xatom.h>

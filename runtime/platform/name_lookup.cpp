@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-#include "runtime/platform/host_lookup.h"
+#include "runtime/platform/name_lookup_internal.h"
 #include "runtime/platform/platform.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // POSIX implementation of threads, sleeping, clocks and process services.
-#include "runtime/platform/host_clock.h"
+#include "runtime/platform/clock_internal.h"
 #include "runtime/platform/platform.h"
 
 #include <pthread.h>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/platform/host_clock.h"
+#include "runtime/platform/clock_internal.h"
 #include "runtime/platform/platform.h"
 
 namespace {

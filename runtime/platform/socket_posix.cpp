@@ -13,7 +13,7 @@
 #include <climits>
 #include <cstring>
 
-#include "runtime/platform/host_lookup.h"
+#include "runtime/platform/name_lookup_internal.h"
 #include "runtime/platform/platform.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <climits>
 
-#include "runtime/platform/host_lookup.h"
+#include "runtime/platform/name_lookup_internal.h"
 #include "runtime/platform/platform.h"
 
 namespace {
