@@ -18,11 +18,16 @@
 
 namespace {
 
-// A pixel to fill from, with the span of the row it was found from (parent_y): that span
-// is filled already, so the row back towards it need only be searched beyond its ends.
+// A run of open pixels x..end of row y to fill from, with the span of the row it was found
+// from (parent_y): that span is filled already, so the row back towards it need only be
+// searched beyond its ends. The run was open when it was found; open pixels are only ever
+// closed a whole run at a time (a span is a whole run), so if its first pixel is still open
+// when the seed is taken, all of it is, and only the ends that touched the searched range
+// can reach further.
 struct Seed {
-  int32_t x, y;
+  int32_t x, end, y;
   int32_t parent_y, parent_x1, parent_x2;  // parent_y -1: no parent (the start)
+  bool may_extend_left, may_extend_right;
 };
 
 std::vector<uint64_t> visited;  // one bit per pixel of the image, all clear between fills
@@ -152,21 +157,42 @@ int32_t run_left(const Fill &f, int32_t y, int32_t x, int32_t left) {
   return left;
 }
 
-// Pushes a seed at the start of every open run of row y within x1..x2, found from the
-// span x1..x2 of row from_y.
+// Pushes a seed for every open run of row y within x1..x2, found from the span x1..x2 of
+// row from_y.
 void seed_row(const Fill &f, int32_t y, int32_t x1, int32_t x2, int32_t from_y, int32_t from_x1,
               int32_t from_x2) {
-  uint64_t carry = 0;  // 1 when the run before the chunk reaches its first pixel
+  auto push = [&](int32_t start, int32_t end) {
+    seeds.push_back({start, end, y, from_y, from_x1, from_x2, start == x1, end == x2});
+  };
+  int32_t open_run = -1;  // the start of a run that reached the end of the previous chunk
   for (int32_t at = x1; at <= x2; at += 64) {
     int32_t n = std::min(64, x2 - at + 1);
     uint64_t open = f.open_bits(y, at, n);
-    uint64_t starts = open & ~((open << 1) | carry);
-    while (starts) {
-      seeds.push_back({at + __builtin_ctzll(starts), y, from_y, from_x1, from_x2});
-      starts &= starts - 1;
+    uint64_t starts = open & ~(open << 1), ends = open & ~(open >> 1);
+    if (open_run >= 0 && (open & 1)) {
+      starts &= ~1ull;  // not a start: the run goes on
+    } else if (open_run >= 0) {
+      push(open_run, at - 1);
+      open_run = -1;
     }
-    carry = open >> 63;
+    while (ends) {
+      int32_t end = __builtin_ctzll(ends);
+      ends &= ends - 1;
+      int32_t start = open_run;
+      if (start >= 0) {
+        open_run = -1;  // the run carried over ends first
+      } else {
+        start = at + __builtin_ctzll(starts);
+        starts &= starts - 1;
+      }
+      if (end == 63 && at + 64 <= x2) {  // may go on in the next chunk
+        open_run = start;
+        break;
+      }
+      push(start, at + end);
+    }
   }
+  if (open_run >= 0) push(open_run, x2);
 }
 
 // Fills the region around (px, py), a pixel inside the viewport that is not the border.
@@ -176,14 +202,15 @@ void flood(const Fill &f, int32_t px, int32_t py) {
   size_t words = bits / 64 + 2;  // one spare word for reads across the last one
   if (visited.size() < words) visited.assign(words, 0);
   seeds.clear();
-  seeds.push_back({px, py, -1, 0, -1});
+  seeds.push_back({px, px, py, -1, 0, -1, true, true});
   int32_t left = d->clip_left, right = d->clip_right, top = d->clip_top, bottom = d->clip_bottom;
   int32_t box_top = py, box_bottom = py, box_left = px, box_right = px;
   while (!seeds.empty()) {
     Seed s = seeds.back();
     seeds.pop_back();
     if (f.blocked(s.x, s.y)) continue;
-    int32_t x1 = run_left(f, s.y, s.x, left), x2 = run_right(f, s.y, s.x, right);
+    int32_t x1 = s.may_extend_left ? run_left(f, s.y, s.x, left) : s.x;
+    int32_t x2 = s.may_extend_right ? run_right(f, s.y, s.end, right) : s.end;
     f.mark_span(s.y, x1, x2);
     f.paint_span(s.y, x1, x2);
     box_left = std::min(box_left, x1);

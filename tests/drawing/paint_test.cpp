@@ -171,12 +171,15 @@ TEST_F(PaintTest, LargeAndMazeLikeRegionsMatchAPlainFill) {
   std::vector<uint8_t> before = page_bytes();
   rt_paint(0, 479, 6, 1, 0, 2 | 4);
   EXPECT_EQ(page_bytes(), reference_fill(before, 640, 480, 0, 479, 6, 1));
-  // A random maze of walls (a third of the pixels): the fill follows every corridor.
+  // Random walls (a third of the pixels, then sparser, so that open runs cross the 64-pixel
+  // words of the work areas and reach over several of them): the fill follows every
+  // corridor.
   std::mt19937 random(7);
-  for (int round = 0; round < 3; round++) {
+  const unsigned one_wall_in[] = {3, 3, 3, 40, 400};
+  for (int round = 0; round < 5; round++) {
     auto *p = static_cast<uint8_t *>(dest_image->pixels);
     for (size_t i = 0; i < 640u * 480u; i++)
-      p[i] = (random() % 3 == 0) ? 1 : (random() % 2 ? 0 : 6);
+      p[i] = (random() % one_wall_in[round] == 0) ? 1 : (random() % 2 ? 0 : 6);
     p[240 * 640 + 320] = 0;
     before = page_bytes();
     rt_paint(320, 240, 6, 1, 0, 2 | 4);
