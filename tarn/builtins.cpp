@@ -29,6 +29,9 @@ const Builtin BUILTINS[] = {
     {"LSET", true, Type::None, "$$", "@LSET"},
     {"RSET", true, Type::None, "$$", "@RSET"},
     {"ERROR", true, Type::None, "i", "tarn_error($1)"},
+    {"BEEP", true, Type::None, "", "rt_beep()"},
+    {"SOUND", true, Type::None, "dd", "rt_sound($1, $2)"},
+    {"PLAY", true, Type::None, "$", "rt_play($1)"},
     // ---- functions ----------------------------------------------------------------------
     {"INKEY$", false, Type::String, "", "rt_inkey()"},
     {"_KEYHIT", false, Type::Long, "", "rt_keyhit()"},
@@ -58,6 +61,7 @@ const Builtin BUILTINS[] = {
     {"HEX$", false, Type::String, "d", "@HEX"},
     {"OCT$", false, Type::String, "d", "@OCT"},
     {"DATE$", false, Type::String, "", "rt_date()"},
+    {"PLAY", false, Type::Long, "d", "rt_play_function($1)"},
     {"TIME$", false, Type::String, "", "rt_time()"},
     {"COMMAND$", false, Type::String, "", "rt_command()"},
     {"ABS", false, Type::None, "d", "@ABS"},
@@ -93,12 +97,11 @@ int32_t builtin_find(const std::string &name, bool statement) {
 // that uses one gets an error naming it rather than a wrong program.
 bool keyword_not_built(const std::string &name) {
   static const char *const NOT_BUILT[] = {
-      "BEEP",   "SOUND",  "PLAY",   "OPEN",  "CLOSE",    "GET",     "PUT",     "FIELD",
-      "WRITE",  "LPRINT", "CIRCLE", "PAINT", "DRAW",     "PALETTE", "POKE",    "DEF",
-      "OUT",    "WAIT",   "CHAIN",  "SHELL", "KILL",     "NAME",    "MKDIR",   "RMDIR",
-      "CHDIR",  "FILES",  "ERASE",  "SEEK",  "LOCK",     "UNLOCK",  "ENVIRON", "TIMER",
-      "COMMON", "OPTION", "RESET",  "CALLS", "ABSOLUTE", "BLOAD",   "BSAVE",   "ON",
-      "LINE",   "WINDOW", "KEY",    "VIEW",  "PSET",     "PRESET",
+      "OPEN",    "CLOSE",   "GET",    "PUT",    "FIELD", "WRITE", "LPRINT",   "CIRCLE", "PAINT",
+      "DRAW",    "PALETTE", "POKE",   "DEF",    "OUT",   "WAIT",  "CHAIN",    "SHELL",  "KILL",
+      "NAME",    "MKDIR",   "RMDIR",  "CHDIR",  "FILES", "ERASE", "SEEK",     "LOCK",   "UNLOCK",
+      "ENVIRON", "TIMER",   "COMMON", "OPTION", "RESET", "CALLS", "ABSOLUTE", "BLOAD",  "BSAVE",
+      "ON",      "LINE",    "WINDOW", "KEY",    "VIEW",  "PSET",  "PRESET",
   };
   for (const char *w : NOT_BUILT)
     if (name == w) return true;

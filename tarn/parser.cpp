@@ -551,6 +551,12 @@ struct Parser {
       s->exprs.push_back(expression());
       return s;
     }
+    if (w == "PLAY" && tok(1).kind == Tok::Name &&
+        (tok(1).text == "ON" || tok(1).text == "OFF" || tok(1).text == "STOP")) {
+      error_here("PLAY " + tok(1).text + " is not built yet in tarn");
+      skip_statement();
+      return nullptr;
+    }
     if (is_statement_word(w) || keyword_not_built(w)) {
       error_here(w + " is not built yet in tarn");
       skip_statement();

@@ -103,8 +103,9 @@ TEST(TarnParser, ErrorsNameTheProblem) {
       {"x = (1 + 2\n", "1:11: expected ')'"},
       {"x = 1 +\n", "1:8: expected an expression"},
       {"x = 1 2\n", "1:7: expected the end of the statement, found '2'"},
-      {"BEEP\n", "1:1: BEEP is not built yet in tarn"},
-      {"SOUND 440, 2\n", "1:1: SOUND is not built yet in tarn"},
+      {"LPRINT\n", "1:1: LPRINT is not built yet in tarn"},
+      {"POKE 0, 1\n", "1:1: POKE is not built yet in tarn"},
+      {"PLAY OFF\n", "1:1: PLAY OFF is not built yet in tarn"},
       {"OPEN \"f\" FOR INPUT AS #1\n", "1:1: OPEN is not built yet in tarn"},
       {"ON TIMER(1) GOSUB t\n", "1:4: ON TIMER is not built yet in tarn"},
       {"END IF\n", "1:1: END IF without its block"},
@@ -132,12 +133,12 @@ TEST(TarnParser, DeepNestingIsAnErrorNotACrash) {
 }
 
 TEST(TarnParser, EveryErrorOfARunIsReported) {
-  auto t = translate_text("PRINT (\nx = \nGOSUB\nPRINT \"fine\"\nBEEP\n");
+  auto t = translate_text("PRINT (\nx = \nGOSUB\nPRINT \"fine\"\nLPRINT\n");
   EXPECT_EQ(t->errors(),
             "1:8: expected an expression\n"
             "2:5: expected an expression\n"
             "3:6: expected a line number or a label\n"
-            "5:1: BEEP is not built yet in tarn\n");
+            "5:1: LPRINT is not built yet in tarn\n");
 }
 
 }  // namespace
