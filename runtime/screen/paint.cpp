@@ -59,33 +59,43 @@ struct Fill {
   }
   bool blocked(int32_t x, int32_t y) const { return is_visited(x, y) || is_border(x, y); }
 
+#if defined(__SSE2__)
+  // Bit i set: pixel p + i has the border colour, for the 64 pixels from p.
+  __attribute__((always_inline)) uint64_t border_bits64(size_t p) const {
+    if (bytes) {
+      const __m128i want = _mm_set1_epi8(static_cast<char>(border));
+      const __m128i keep = _mm_set1_epi8(static_cast<char>(mask));
+      auto sixteen = [&](int k) -> uint64_t {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + p + 16 * k));
+        __m128i eq = _mm_cmpeq_epi8(_mm_and_si128(v, keep), want);
+        return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(eq))) << (16 * k);
+      };
+      return sixteen(0) | sixteen(1) | sixteen(2) | sixteen(3);
+    }
+    // Four words compared at a time, sixteen results packed into one byte mask.
+    const __m128i want = _mm_set1_epi32(static_cast<int>(border));
+    auto sixteen = [&](int k) -> uint64_t {
+      const auto *at = reinterpret_cast<const __m128i *>(words + p + 16 * k);
+      __m128i a = _mm_cmpeq_epi32(_mm_loadu_si128(at), want);
+      __m128i b = _mm_cmpeq_epi32(_mm_loadu_si128(at + 1), want);
+      __m128i c = _mm_cmpeq_epi32(_mm_loadu_si128(at + 2), want);
+      __m128i d = _mm_cmpeq_epi32(_mm_loadu_si128(at + 3), want);
+      __m128i packed = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+      return static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(packed))) << (16 * k);
+    };
+    return sixteen(0) | sixteen(1) | sixteen(2) | sixteen(3);
+  }
+#endif
+
   // Bit i set: pixel p + i has the border colour, for i < n (n <= 64, all in the row).
   uint64_t border_bits(size_t p, int32_t n) const {
-    uint64_t bits = 0;
 #if defined(__SSE2__)
-    if (n == 64) {
-      if (bytes) {
-        const __m128i want = _mm_set1_epi8(static_cast<char>(border));
-        const __m128i keep = _mm_set1_epi8(static_cast<char>(mask));
-        for (int k = 0; k < 4; k++) {
-          __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + p + 16 * k));
-          __m128i eq = _mm_cmpeq_epi8(_mm_and_si128(v, keep), want);
-          bits |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(eq))) << (16 * k);
-        }
-      } else {
-        const __m128i want = _mm_set1_epi32(static_cast<int>(border));
-        for (int k = 0; k < 16; k++) {
-          __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(words + p + 4 * k));
-          __m128i eq = _mm_cmpeq_epi32(v, want);
-          bits |= static_cast<uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(eq))) << (4 * k);
-        }
-      }
-      return bits;
-    }
+    if (n == 64) return border_bits64(p);
     // A shorter run: the 64 pixels ending with it (the buffer holds them all; those
     // before it are shifted out).
-    if (p + static_cast<size_t>(n) >= 64) return border_bits(p + n - 64, 64) >> (64 - n);
+    if (p + static_cast<size_t>(n) >= 64) return border_bits64(p + n - 64) >> (64 - n);
 #endif
+    uint64_t bits = 0;
     for (int32_t i = 0; i < n; i++) {
       bool b = bytes ? (bytes[p + i] & mask) == border : words[p + i] == border;
       bits |= static_cast<uint64_t>(b) << i;
