@@ -32,6 +32,7 @@ const Builtin BUILTINS[] = {
     {"BEEP", true, Type::None, "", "rt_beep()"},
     {"SOUND", true, Type::None, "dd", "rt_sound($1, $2)"},
     {"PLAY", true, Type::None, "$", "rt_play($1)"},
+    {"DRAW", true, Type::None, "$", "rt_draw($1)"},
     // ---- functions ----------------------------------------------------------------------
     {"INKEY$", false, Type::String, "", "rt_inkey()"},
     {"_KEYHIT", false, Type::Long, "", "rt_keyhit()"},
@@ -83,6 +84,8 @@ const Builtin BUILTINS[] = {
     {"ERR", false, Type::Long, "", "rt_err()"},
     {"ERL", false, Type::Double, "", "double(rt_erl())"},
     {"POINT", false, Type::Double, "ss", "rt_point($1, $2, 1)"},
+    {"POINT", false, Type::Double, "s", "rt_point($1, 0, 0)"},
+    {"PMAP", false, Type::Single, "sl", "rt_pmap($1, $2)"},
     {"_RGB", false, Type::Long, "lll", "int32_t(rt_rgb($1, $2, $3, 0, 0))"},
 };
 const int32_t BUILTIN_COUNT = int32_t(sizeof BUILTINS / sizeof BUILTINS[0]);
@@ -97,11 +100,10 @@ int32_t builtin_find(const std::string &name, bool statement) {
 // that uses one gets an error naming it rather than a wrong program.
 bool keyword_not_built(const std::string &name) {
   static const char *const NOT_BUILT[] = {
-      "OPEN",    "CLOSE",   "GET",    "PUT",    "FIELD", "WRITE", "LPRINT",   "CIRCLE", "PAINT",
-      "DRAW",    "PALETTE", "POKE",   "DEF",    "OUT",   "WAIT",  "CHAIN",    "SHELL",  "KILL",
-      "NAME",    "MKDIR",   "RMDIR",  "CHDIR",  "FILES", "ERASE", "SEEK",     "LOCK",   "UNLOCK",
-      "ENVIRON", "TIMER",   "COMMON", "OPTION", "RESET", "CALLS", "ABSOLUTE", "BLOAD",  "BSAVE",
-      "ON",      "LINE",    "WINDOW", "KEY",    "VIEW",  "PSET",  "PRESET",
+      "OPEN",  "CLOSE", "GET",      "PUT",   "FIELD",  "WRITE",   "LPRINT", "POKE",   "DEF",
+      "OUT",   "WAIT",  "CHAIN",    "SHELL", "KILL",   "NAME",    "MKDIR",  "RMDIR",  "CHDIR",
+      "FILES", "ERASE", "SEEK",     "LOCK",  "UNLOCK", "ENVIRON", "TIMER",  "COMMON", "OPTION",
+      "RESET", "CALLS", "ABSOLUTE", "BLOAD", "BSAVE",  "ON",      "KEY",
   };
   for (const char *w : NOT_BUILT)
     if (name == w) return true;

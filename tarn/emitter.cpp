@@ -888,6 +888,7 @@ struct Emitter {
         return;
       }
       case StmtKind::Restore: statement_line(s, "tarn_data_position = 0"); return;
+      case StmtKind::Graphics: statement_line(s, graphics(s), stmt_temporaries(s)); return;
       case StmtKind::Randomize:
         if (s.exprs.empty())
           statement_line(s, "rt_randomize(0, RANDOMIZE_ASK)");
@@ -896,6 +897,73 @@ struct Emitter {
                          "rt_randomize(" + conv(*s.exprs[0], Type::Double) + ", RANDOMIZE_SEED)");
         return;
     }
+  }
+
+  // ---- graphics statements ----------------------------------------------------------------
+  // Operands in the slots the parser gives them; a left-out one is 0 and its bit stays clear.
+  std::string coordinate(const Expr *e, Type t) { return e ? conv(*e, t) : "0"; }
+  std::string whole(const Expr *e) {
+    return e ? conv(*e, type_is_integral(e->type) ? e->type : Type::Long) : "0";
+  }
+  std::string colour(const Expr *e) { return e ? "uint32_t(" + conv(*e, Type::Long) + ")" : "0"; }
+  // Bit `bit` for each slot from `first` on that is given, doubling per slot.
+  static int given_bits(const Stmt &s, size_t first, int bit) {
+    int passed = 0;
+    for (size_t i = first; i < s.exprs.size(); ++i, bit <<= 1)
+      if (s.exprs[i]) passed |= bit;
+    return passed;
+  }
+
+  std::string graphics(const Stmt &s) {
+    auto slot = [&](size_t i) -> const Expr * {
+      return i < s.exprs.size() ? s.exprs[i].get() : nullptr;
+    };
+    auto single = [&](size_t i) { return coordinate(slot(i), Type::Single); };
+    auto dbl = [&](size_t i) { return coordinate(slot(i), Type::Double); };
+    auto n = [](int v) { return std::to_string(v); };
+    const std::string &w = s.name;
+    if (w == "PSET" || w == "PRESET")
+      return std::string(w == "PSET" ? "rt_pset(" : "rt_preset(") + single(0) + ", " + single(1) +
+             ", " + colour(slot(2)) + ", " + n((s.flags & 1) | given_bits(s, 2, 2)) + ")";
+    if (w == "LINE") {
+      int kind = (s.flags & 256) ? 1 : (s.flags & 512) ? 2 : 0;
+      return "rt_line(" + single(0) + ", " + single(1) + ", " + single(2) + ", " + single(3) +
+             ", " + colour(slot(4)) + ", " + n(kind) + ", " + whole(slot(5)) + ", " +
+             n((s.flags & 7) | given_bits(s, 4, 8)) + ")";
+    }
+    if (w == "CIRCLE")
+      return "rt_circle(" + dbl(0) + ", " + dbl(1) + ", " + dbl(2) + ", " + colour(slot(3)) + ", " +
+             dbl(4) + ", " + dbl(5) + ", " + dbl(6) + ", " +
+             n((s.flags & 1) | given_bits(s, 3, 2)) + ")";
+    if (w == "PAINT") {
+      int passed = (s.flags & 1) | given_bits(s, 2, 2);
+      const Expr *paint = slot(2);
+      if (paint && paint->type == Type::String) {
+        const Expr *background = slot(4);
+        return "rt_paint_tile(" + single(0) + ", " + single(1) + ", " + str(*paint) + ", " +
+               colour(slot(3)) + ", " + (background ? str(*background) : "blank_string") + ", " +
+               n(passed) + ")";
+      }
+      // A background belongs to tiles: the runtime refuses it (error 5) after a colour.
+      return "rt_paint(" + single(0) + ", " + single(1) + ", " + colour(paint) + ", " +
+             colour(slot(3)) + ", 0, " + n(passed) + ")";
+    }
+    if (w == "VIEW PRINT")
+      return "rt_view_print(" + whole(slot(0)) + ", " + whole(slot(1)) + ", " + n(s.flags) + ")";
+    if (w == "VIEW")
+      return "rt_view(" + whole(slot(0)) + ", " + whole(slot(1)) + ", " + whole(slot(2)) + ", " +
+             whole(slot(3)) + ", " + colour(slot(4)) + ", " + colour(slot(5)) + ", " +
+             n(s.flags | given_bits(s, 4, 4)) + ")";
+    if (w == "WINDOW")
+      return "rt_window(" + single(0) + ", " + single(1) + ", " + single(2) + ", " + single(3) +
+             ", " + n(s.flags) + ")";
+    if (w == "PALETTE USING") {
+      const Expr &a = *s.exprs[0];
+      return "tarn_palette_using(" + a.symbol->cpp + ", " +
+             (a.args.empty() ? std::string("0, 0") : index(*a.args[0]) + ", 1") + ", " +
+             (a.type == Type::Integer ? "16" : "32") + ")";
+    }
+    return "rt_palette(" + whole(slot(0)) + ", " + whole(slot(1)) + ", " + n(s.flags) + ")";
   }
 
   std::string case_test(const CaseTest &c, const std::string &var, Type t) {

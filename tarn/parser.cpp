@@ -17,12 +17,13 @@ constexpr int MAX_DEPTH = 200;  // expression and block nesting
 
 // Statement keywords: a name that starts a statement is never a label or an assignment.
 const char *const STATEMENT_WORDS[] = {
-    "PRINT", "IF",      "ELSE",      "ELSEIF",  "END",    "SELECT", "CASE",   "DO",     "LOOP",
-    "WHILE", "WEND",    "FOR",       "NEXT",    "GOTO",   "GOSUB",  "RETURN", "ON",     "EXIT",
-    "DIM",   "REDIM",   "CONST",     "CALL",    "INPUT",  "LINE",   "LET",    "SWAP",   "DATA",
-    "READ",  "RESTORE", "RANDOMIZE", "DECLARE", "DEFINT", "DEFLNG", "DEFSNG", "DEFDBL", "DEFSTR",
-    "TYPE",  "SUB",     "FUNCTION",  "RESUME",  "STOP",   "SYSTEM", "STATIC", "SHARED", "ERASE",
-    "DEF",   "ERROR",   "OPTION",    "COMMON",
+    "PRINT",  "IF",     "ELSE",   "ELSEIF", "END",     "SELECT",    "CASE",     "DO",
+    "LOOP",   "WHILE",  "WEND",   "FOR",    "NEXT",    "GOTO",      "GOSUB",    "RETURN",
+    "ON",     "EXIT",   "DIM",    "REDIM",  "CONST",   "CALL",      "INPUT",    "LINE",
+    "LET",    "SWAP",   "DATA",   "READ",   "RESTORE", "RANDOMIZE", "DECLARE",  "DEFINT",
+    "DEFLNG", "DEFSNG", "DEFDBL", "DEFSTR", "TYPE",    "SUB",       "FUNCTION", "RESUME",
+    "STOP",   "SYSTEM", "STATIC", "SHARED", "ERASE",   "DEF",       "ERROR",    "OPTION",
+    "COMMON", "PSET",   "PRESET", "CIRCLE", "PAINT",   "PALETTE",   "VIEW",     "WINDOW",
 };
 
 bool is_statement_word(const std::string &s) {
@@ -557,6 +558,9 @@ struct Parser {
       skip_statement();
       return nullptr;
     }
+    if (w == "PSET" || w == "PRESET" || w == "LINE" || w == "CIRCLE" || w == "PAINT" ||
+        w == "VIEW" || w == "WINDOW" || w == "PALETTE")
+      return graphics_statement();
     if (is_statement_word(w) || keyword_not_built(w)) {
       error_here(w + " is not built yet in tarn");
       skip_statement();
@@ -580,6 +584,125 @@ struct Parser {
     if (!at_statement_end()) {
       do s->exprs.push_back(expression());
       while (accept_op(","));
+    }
+    return s;
+  }
+
+  // ---- graphics statements ---------------------------------------------------------------
+  // A Graphics statement keeps its operands in fixed slots (null when left out) and the
+  // coordinate keywords in `flags`, with the bits the runtime's call takes:
+  //   PSET, PRESET  x y colour                      1 STEP
+  //   LINE          x1 y1 x2 y2 colour style        1 first point, 2 STEP second,
+  //                                                 4 STEP first; B 256, BF 512
+  //   CIRCLE        x y radius colour start end aspect   1 STEP
+  //   PAINT         x y paint border background     1 STEP (a string paint is a tile)
+  //   VIEW, WINDOW  x1 y1 x2 y2 [fill border]       1 corners, 2 SCREEN
+  //   VIEW PRINT    top bottom                      1 rows given
+  //   PALETTE       attribute colour                1 given (else the default palette)
+  //   PALETTE USING array(start)                    the array's element, or the array alone
+
+  bool at_statement_or_else() const { return at_statement_end() || is_name("ELSE"); }
+
+  // [STEP] (x, y) into two slots; false (with the error) when no '(' opens it.
+  bool coordinate_pair(Stmt &s, int step_bit) {
+    if (step_bit && accept_name("STEP")) s.flags |= step_bit;
+    if (!expect_op("(")) return false;
+    s.exprs.push_back(expression());
+    expect_op(",");
+    s.exprs.push_back(expression());
+    expect_op(")");
+    return true;
+  }
+
+  // An optional comma-led operand: ", value", ", " (left out) or nothing.
+  void optional_operand(Stmt &s, bool &more) {
+    if (!more || !accept_op(",")) {
+      more = false;
+      s.exprs.push_back(nullptr);
+      return;
+    }
+    s.exprs.push_back(is_op(",") || at_statement_or_else() ? nullptr : expression());
+  }
+
+  StmtPtr graphics_statement() {
+    const Token t = tok();
+    const std::string w = t.text;
+    advance();
+    auto s = new_stmt(StmtKind::Graphics, t);
+    s->name = w;
+    bool more = true;
+    auto failed = [&]() -> StmtPtr {
+      skip_statement();
+      return nullptr;
+    };
+    if (w == "PSET" || w == "PRESET") {
+      if (!coordinate_pair(*s, 1)) return failed();
+      optional_operand(*s, more);
+    } else if (w == "LINE") {
+      if (!is_op("-")) {
+        if (!coordinate_pair(*s, 4)) return failed();
+        s->flags |= 1;
+      } else {
+        s->exprs.push_back(nullptr);
+        s->exprs.push_back(nullptr);
+      }
+      if (!expect_op("-") || !coordinate_pair(*s, 2)) return failed();
+      optional_operand(*s, more);  // colour
+      if (more && accept_op(",")) {
+        if (accept_name("B")) {
+          s->flags |= 256;
+        } else if (accept_name("BF")) {
+          s->flags |= 512;
+        } else if (!is_op(",") && !at_statement_or_else()) {
+          error_here("expected B or BF, found '" + tok().text + "'");
+          return failed();
+        }
+      } else {
+        more = false;
+      }
+      optional_operand(*s, more);  // style
+    } else if (w == "CIRCLE") {
+      if (!coordinate_pair(*s, 1) || !expect_op(",")) return failed();
+      s->exprs.push_back(expression());  // radius
+      for (int i = 0; i < 4; ++i) optional_operand(*s, more);
+    } else if (w == "PAINT") {
+      if (!coordinate_pair(*s, 1)) return failed();
+      for (int i = 0; i < 3; ++i) optional_operand(*s, more);
+    } else if (w == "VIEW" && accept_name("PRINT")) {
+      s->name = "VIEW PRINT";
+      if (!at_statement_or_else()) {
+        s->flags |= 1;
+        s->exprs.push_back(expression());
+        expect_name("TO");
+        s->exprs.push_back(expression());
+      }
+    } else if (w == "VIEW" || w == "WINDOW") {
+      if (!at_statement_or_else()) {
+        s->flags |= 1;
+        if (accept_name("SCREEN")) s->flags |= 2;
+        if (!coordinate_pair(*s, 0) || !expect_op("-") || !coordinate_pair(*s, 0)) return failed();
+        if (w == "VIEW")
+          for (int i = 0; i < 2; ++i) optional_operand(*s, more);
+      }
+    } else if (w == "PALETTE" && accept_name("USING")) {
+      s->name = "PALETTE USING";
+      const Token a = tok();
+      std::string array = expect_identifier("an array name");
+      if (array.empty()) return failed();
+      auto e = make(ExprKind::Call, a, array);
+      e->deftype = deftype_of(array);
+      if (accept_op("(") && !accept_op(")")) {
+        e->args.push_back(expression());
+        expect_op(")");
+      }
+      s->exprs.push_back(std::move(e));
+    } else if (w == "PALETTE") {
+      if (!at_statement_or_else()) {
+        s->flags |= 1;
+        s->exprs.push_back(expression());
+        expect_op(",");
+        s->exprs.push_back(expression());
+      }
     }
     return s;
   }

@@ -685,7 +685,41 @@ struct Resolver {
       case StmtKind::Randomize:
         for (auto &e : s.exprs) expr(*e);
         break;
+      case StmtKind::Graphics: graphics(s); break;
       default: break;
+    }
+  }
+
+  // Operands of the graphics statements are numbers, except PAINT's tile and background
+  // strings; PALETTE USING names an INTEGER or LONG array (slots: see parser.cpp).
+  void graphics(Stmt &s) {
+    if (s.name == "PALETTE USING") {
+      Expr &a = *s.exprs[0];
+      if (!a.args.empty()) {
+        expr(a);
+      } else if (Symbol *sym = find(key_of(a.text, a.deftype, true))) {
+        a.symbol = sym;
+        a.type = sym->type;
+      }
+      if (!a.symbol || a.symbol->kind != SymbolKind::Array ||
+          (a.type != Type::Integer && a.type != Type::Long))
+        diag.error(a.line, a.column, "PALETTE USING needs an INTEGER or LONG array");
+      return;
+    }
+    bool tile = false;
+    for (size_t i = 0; i < s.exprs.size(); ++i) {
+      Expr *e = s.exprs[i].get();
+      if (!e) continue;
+      expr(*e);
+      bool is_string = e->type == Type::String;
+      if (s.name == "PAINT" && i == 2) {
+        tile = is_string;
+        if (e->type == Type::Record) mismatch(*e, "PAINT needs a colour or a tile string");
+      } else if (s.name == "PAINT" && i == 4) {
+        if (tile && !is_string) mismatch(*e, "a PAINT tile's background is a string");
+      } else if (!type_is_numeric(e->type)) {
+        mismatch(*e, (s.name + " needs numbers here").c_str());
+      }
     }
   }
 

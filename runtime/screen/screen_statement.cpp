@@ -202,6 +202,9 @@ static void screen_mode_change(int32_t mode, int32_t handle_index) {
       old_rows = h ? zero.size_y / h : 0;
     }
   }
+  // A console program's screen stays the console whatever its mode: PRINT and INPUT go on
+  // using standard output and input after SCREEN.
+  const bool console = page_list[0] && image_table[page_list[0]].is_console;
   pages_release_all(handle_index);
   int32_t index = 0;
   if (handle_index) {
@@ -235,6 +238,7 @@ static void screen_mode_change(int32_t mode, int32_t handle_index) {
   if (!page_or_fail(index)) return;
   image_table[index].owner_flags |= IMAGE_IS_PAGE;
   page_list[0] = index;
+  if (console) image_table[index].is_console = 1;
   make_current(index);
   dest_image->turtle_angle = 0;
   dest_image->turtle_scale = 1.0;

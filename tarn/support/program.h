@@ -130,6 +130,24 @@ inline BasicString *tarn_string_element(ArrayDescriptor *array, int32_t index) {
   }
   return rt_string_element(array, index);
 }
+// PALETTE USING array(start): the runtime reads an array from its first element, so the
+// elements from `start` on go to it as an array of their own (from_start 0: the whole array).
+inline void tarn_palette_using(ArrayDescriptor *array, int32_t start, int32_t from_start,
+                               int32_t element_bits) {
+  if (!array) {
+    rt_error(ERR_SUBSCRIPT_OUT_OF_RANGE);
+    return;
+  }
+  ArrayDescriptor part = *array;
+  if (from_start) {
+    void *first = rt_array_element(array, start);  // error 9 outside the bounds
+    if (rt_error_pending()) return;
+    part.elements = static_cast<uint8_t *>(first);
+    part.lower_bound = start;
+    part.element_count = array->element_count - uint32_t(int64_t(start) - array->lower_bound);
+  }
+  rt_palette_using(&part, element_bits);
+}
 constexpr int32_t tarn_option_base = 0;
 
 // Arguments passed by reference that are not variables: a numeric argument lives in a C++

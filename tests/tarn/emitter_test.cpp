@@ -55,6 +55,64 @@ TEST(TarnEmitter, EachRoutineIsOneFunction) {
   EXPECT_TRUE(has(cpp, "fn_f(TarnStringArgument(LIT(\"a\")).text)"));
 }
 
+// Each graphics form reaches its runtime call with the operands in place and the passed
+// bits the runtime's header gives for it.
+TEST(TarnEmitter, GraphicsStatementsCallTheRuntime) {
+  struct Case {
+    const char *source;
+    const char *call;
+  };
+  const Case cases[] = {
+      {"PSET STEP(1, 2), 3",
+       "rt_pset(float(int16_t(1)), float(int16_t(2)), uint32_t(int32_t(int16_t(3))), 3)"},
+      {"PRESET (x, y)", "rt_preset((*v_x_sng), (*v_y_sng), 0, 0)"},
+      {"LINE -(3, 4)", "rt_line(0, 0, float(int16_t(3)), float(int16_t(4)), 0, 0, 0, 0)"},
+      {"LINE (1, 2)-STEP(3, 4), , BF",
+       "rt_line(float(int16_t(1)), float(int16_t(2)), float(int16_t(3)), float(int16_t(4)), 0, "
+       "2, 0, 3)"},
+      {"LINE STEP(1, 2)-(3, 4), 5, B, &HFF00",
+       "rt_line(float(int16_t(1)), float(int16_t(2)), float(int16_t(3)), float(int16_t(4)), "
+       "uint32_t(int32_t(int16_t(5))), 1, int16_t(-256), 29)"},
+      {"CIRCLE STEP(1, 2), 3, , , 4",
+       "rt_circle(double(int16_t(1)), double(int16_t(2)), double(int16_t(3)), 0, 0, "
+       "double(int16_t(4)), 0, 9)"},
+      {"CIRCLE (1, 2), 3, 4, 0, 1.5, .5",
+       "rt_circle(double(int16_t(1)), double(int16_t(2)), double(int16_t(3)), "
+       "uint32_t(int32_t(int16_t(4))), double(int16_t(0)), double(1.5f), double(0.5f), 30)"},
+      {"PAINT (1, 2), , 4",
+       "rt_paint(float(int16_t(1)), float(int16_t(2)), 0, uint32_t(int32_t(int16_t(4))), 0, 4)"},
+      {"PAINT (1, 2), t$, 4, b$",
+       "rt_paint_tile(float(int16_t(1)), float(int16_t(2)), v_t_str, "
+       "uint32_t(int32_t(int16_t(4))), v_b_str, 14)"},
+      // A background after a colour keeps its bit: the runtime refuses it with error 5.
+      {"PAINT (1, 2), 1, 4, b$",
+       "rt_paint(float(int16_t(1)), float(int16_t(2)), uint32_t(int32_t(int16_t(1))), "
+       "uint32_t(int32_t(int16_t(4))), 0, 14)"},
+      {"VIEW", "rt_view(0, 0, 0, 0, 0, 0, 0)"},
+      {"VIEW SCREEN (1, 2)-(3, 4), , 5",
+       "rt_view(int16_t(1), int16_t(2), int16_t(3), int16_t(4), 0, "
+       "uint32_t(int32_t(int16_t(5))), 11)"},
+      {"WINDOW SCREEN (0, 0)-(1, 1)",
+       "rt_window(float(int16_t(0)), float(int16_t(0)), float(int16_t(1)), float(int16_t(1)), "
+       "3)"},
+      {"WINDOW", "rt_window(0, 0, 0, 0, 0)"},
+      {"VIEW PRINT 2 TO 9", "rt_view_print(int16_t(2), int16_t(9), 1)"},
+      {"PALETTE", "rt_palette(0, 0, 0)"},
+      {"PALETTE 1, c&", "rt_palette(int16_t(1), (*v_c_lng), 1)"},
+      {"DIM a%(20): PALETTE USING a%(3)",
+       "tarn_palette_using(a_a_int, int32_t(int16_t(3)), 1, 16)"},
+      {"DIM a&(20): PALETTE USING a&", "tarn_palette_using(a_a_lng, 0, 0, 32)"},
+      {"DRAW \"R4\"", "rt_draw(LIT(\"R4\"))"},
+      {"PRINT POINT(0); PMAP(1, 2)", "rt_point(float(int16_t(0)), 0, 0)"},
+      {"PRINT PMAP(1, 2)", "rt_pmap(float(int16_t(1)), int16_t(2))"},
+  };
+  for (const Case &c : cases) {
+    auto t = translate_text(std::string(c.source) + "\n");
+    ASSERT_TRUE(t->program) << c.source << ": " << t->errors();
+    EXPECT_TRUE(has(t->cpp(), c.call)) << c.source << "\n" << t->cpp();
+  }
+}
+
 TEST(TarnEmitter, OutputIsDeterministic) {
   const char *source = "DIM b(3)\nz = 1: y$ = \"a\": a = 2\nFOR i = 1 TO 3: b(i) = i: NEXT\n";
   auto one = translate_text(source);

@@ -89,6 +89,65 @@ TEST(TarnParser, DataItems) {
   EXPECT_EQ(p->data, want);
 }
 
+// Graphics statements keep their operands in fixed slots ('x' given, '.' left out) and the
+// coordinate keywords in flags, as parser.cpp lays them out.
+TEST(TarnParser, GraphicsStatementSlots) {
+  struct Case {
+    const char *source;
+    const char *name;
+    const char *slots;
+    int flags;
+  };
+  const Case cases[] = {
+      {"PSET (1, 2)", "PSET", "xx.", 0},
+      {"PRESET STEP(1, 2), 3", "PRESET", "xxx", 1},
+      {"LINE -(3, 4)", "LINE", "..xx..", 0},
+      {"LINE -STEP(3, 4), 1", "LINE", "..xxx.", 2},
+      {"LINE (1, 2)-STEP(3, 4), , BF", "LINE", "xxxx..", 1 | 2 | 512},
+      {"LINE STEP(1, 2)-(3, 4), 5, , &HFF00", "LINE", "xxxxxx", 1 | 4},
+      {"LINE (1, 2)-(3, 4), , B, 7", "LINE", "xxxx.x", 1 | 256},
+      // B in the colour place is a variable; only the third place holds B or BF.
+      {"LINE (1, 2)-(3, 4), b", "LINE", "xxxxx.", 1},
+      {"CIRCLE STEP(1, 2), 3, , , 4", "CIRCLE", "xxx..x.", 1},
+      {"CIRCLE (1, 2), 3, 4, , , .5", "CIRCLE", "xxxx..x", 0},
+      {"PAINT (1, 2), , 4", "PAINT", "xx.x.", 0},
+      {"PAINT STEP(1, 2), t$, 4, b$", "PAINT", "xxxxx", 1},
+      {"VIEW", "VIEW", "", 0},
+      {"VIEW SCREEN (1, 2)-(3, 4), , 5", "VIEW", "xxxx.x", 3},
+      {"VIEW (1, 2)-(3, 4)", "VIEW", "xxxx..", 1},
+      {"VIEW PRINT 2 TO 9", "VIEW PRINT", "xx", 1},
+      {"VIEW PRINT", "VIEW PRINT", "", 0},
+      {"WINDOW", "WINDOW", "", 0},
+      {"WINDOW SCREEN (0, 0)-(1, 1)", "WINDOW", "xxxx", 3},
+      {"PALETTE", "PALETTE", "", 0},
+      {"PALETTE 1, 2", "PALETTE", "xx", 1},
+      {"PALETTE USING a%(3)", "PALETTE USING", "x", 0},
+  };
+  for (const Case &c : cases) {
+    tarn::SourceFile f;
+    tarn::Diagnostics d;
+    auto p = parse_only(std::string(c.source) + "\n", d, f);
+    ASSERT_TRUE(d.list.empty()) << c.source << ": " << d.list[0].message;
+    ASSERT_EQ(p->main.body.size(), 1u) << c.source;
+    const tarn::Stmt &s = *p->main.body[0];
+    EXPECT_EQ(s.kind, StmtKind::Graphics) << c.source;
+    EXPECT_EQ(s.name, c.name) << c.source;
+    std::string slots;
+    for (const auto &e : s.exprs) slots += e ? 'x' : '.';
+    EXPECT_EQ(slots, c.slots) << c.source;
+    EXPECT_EQ(s.flags, c.flags) << c.source;
+    EXPECT_EQ(s.basic, c.source);
+  }
+  // A graphics statement in a single-line IF stops at ELSE.
+  tarn::SourceFile f;
+  tarn::Diagnostics d;
+  auto q = parse_only("IF a THEN VIEW ELSE PSET (1, 2), 3\n", d, f);
+  ASSERT_TRUE(d.list.empty()) << d.list[0].message;
+  ASSERT_EQ(q->main.body[0]->branches.size(), 2u);
+  EXPECT_EQ(q->main.body[0]->branches[0].body[0]->name, "VIEW");
+  EXPECT_EQ(q->main.body[0]->branches[1].body[0]->exprs.size(), 3u);
+}
+
 struct ErrorCase {
   const char *source;
   const char *first_error;  // "LINE:COL: message"
@@ -110,6 +169,15 @@ TEST(TarnParser, ErrorsNameTheProblem) {
       {"ON TIMER(1) GOSUB t\n", "1:4: ON TIMER is not built yet in tarn"},
       {"END IF\n", "1:1: END IF without its block"},
       {"EXIT WHILE\n", "1:6: expected DO, FOR, SUB or FUNCTION after EXIT"},
+      {"PSET 1, 2\n", "1:6: expected '('"},
+      {"LINE (1, 2) (3, 4)\n", "1:13: expected '-'"},
+      {"LINE (1, 2)-(3, 4), 1, X\n", "1:24: expected B or BF, found 'X'"},
+      {"CIRCLE (1, 2)\n", "1:14: expected ','"},
+      {"PAINT (1 2)\n", "1:10: expected ','"},
+      {"PALETTE 1\n", "1:10: expected ','"},
+      {"WINDOW SCREEN\n", "1:14: expected '('"},
+      {"VIEW PRINT 1, 2\n", "1:13: expected TO"},
+      {"PALETTE USING 3\n", "1:15: expected an array name"},
   };
   for (const ErrorCase &c : cases) {
     auto t = translate_text(c.source);

@@ -89,6 +89,15 @@ TEST(TarnResolver, WrongProgramsGetErrors) {
       {"x = 1\nx:\nx:\n", "3:1: label X is defined twice\n"},
       {"DIM m(2, 2)\n", "1:5: arrays of several dimensions are not built yet in tarn\n"},
       {"EXIT FUNCTION\n", "1:1: EXIT FUNCTION outside its block\n"},
+      {"PSET (\"a\", 2)\n", "1:7: type mismatch: PSET needs numbers here\n"},
+      {"CIRCLE (1, 2), r$\n", "1:16: type mismatch: CIRCLE needs numbers here\n"},
+      {"PAINT (1, 2), \"t\", 4, 0\n",
+       "1:23: type mismatch: a PAINT tile's background is a string\n"},
+      {"PAINT (1, 2), 1, \"b\"\n", "1:18: type mismatch: PAINT needs numbers here\n"},
+      {"PALETTE USING x\n", "1:15: PALETTE USING needs an INTEGER or LONG array\n"},
+      {"DIM s!(255)\nPALETTE USING s!(0)\n",
+       "2:15: PALETTE USING needs an INTEGER or LONG array\n"},
+      {"DRAW 1\n", "1:6: type mismatch: argument type\n"},
   };
   for (const ErrorCase &c : cases) {
     auto t = translate_text(c.source);
