@@ -29,6 +29,13 @@ const Builtin BUILTINS[] = {
     {"LSET", true, Type::None, "$$", "@LSET"},
     {"RSET", true, Type::None, "$$", "@RSET"},
     {"ERROR", true, Type::None, "i", "tarn_error($1)"},
+    {"NAME", true, Type::None, "$$", "rt_name($1, $2)"},
+    {"KILL", true, Type::None, "$", "rt_kill($1)"},
+    {"MKDIR", true, Type::None, "$", "rt_mkdir($1)"},
+    {"RMDIR", true, Type::None, "$", "rt_rmdir($1)"},
+    {"CHDIR", true, Type::None, "$", "rt_chdir($1)"},
+    {"FILES", true, Type::None, "", "rt_files(blank_string, 0)"},
+    {"FILES", true, Type::None, "$", "rt_files($1, 1)"},
     // ---- functions ----------------------------------------------------------------------
     {"INKEY$", false, Type::String, "", "rt_inkey()"},
     {"_KEYHIT", false, Type::Long, "", "rt_keyhit()"},
@@ -80,6 +87,13 @@ const Builtin BUILTINS[] = {
     {"ERL", false, Type::Double, "", "double(rt_erl())"},
     {"POINT", false, Type::Double, "ss", "rt_point($1, $2, 1)"},
     {"_RGB", false, Type::Long, "lll", "int32_t(rt_rgb($1, $2, $3, 0, 0))"},
+    {"EOF", false, Type::Integer, "i", "int16_t(rt_eof($1))"},
+    {"LOF", false, Type::Long, "i", "int32_t(rt_lof($1))"},
+    {"LOC", false, Type::Long, "i", "int32_t(rt_loc($1))"},
+    {"SEEK", false, Type::Long, "i", "int32_t(rt_seek_pos($1))"},
+    {"FREEFILE", false, Type::Integer, "", "int16_t(rt_freefile())"},
+    {"INPUT$", false, Type::String, "l", "rt_input_chars($1, 0, 0)"},
+    {"INPUT$", false, Type::String, "li", "rt_input_chars($1, $2, 1)"},
 };
 const int32_t BUILTIN_COUNT = int32_t(sizeof BUILTINS / sizeof BUILTINS[0]);
 
@@ -93,12 +107,10 @@ int32_t builtin_find(const std::string &name, bool statement) {
 // that uses one gets an error naming it rather than a wrong program.
 bool keyword_not_built(const std::string &name) {
   static const char *const NOT_BUILT[] = {
-      "BEEP",   "SOUND",  "PLAY",   "OPEN",  "CLOSE",    "GET",     "PUT",     "FIELD",
-      "WRITE",  "LPRINT", "CIRCLE", "PAINT", "DRAW",     "PALETTE", "POKE",    "DEF",
-      "OUT",    "WAIT",   "CHAIN",  "SHELL", "KILL",     "NAME",    "MKDIR",   "RMDIR",
-      "CHDIR",  "FILES",  "ERASE",  "SEEK",  "LOCK",     "UNLOCK",  "ENVIRON", "TIMER",
-      "COMMON", "OPTION", "RESET",  "CALLS", "ABSOLUTE", "BLOAD",   "BSAVE",   "ON",
-      "LINE",   "WINDOW", "KEY",    "VIEW",  "PSET",     "PRESET",
+      "BEEP",  "SOUND",  "PLAY",   "LPRINT", "CIRCLE", "PAINT",    "DRAW",  "PALETTE", "POKE",
+      "DEF",   "OUT",    "WAIT",   "CHAIN",  "SHELL",  "ERASE",    "LOCK",  "UNLOCK",  "ENVIRON",
+      "TIMER", "COMMON", "OPTION", "RESET",  "CALLS",  "ABSOLUTE", "BLOAD", "BSAVE",   "ON",
+      "LINE",  "WINDOW", "KEY",    "VIEW",   "PSET",   "PRESET",
   };
   for (const char *w : NOT_BUILT)
     if (name == w) return true;

@@ -123,7 +123,8 @@ enum class StmtKind : uint8_t {
   Read,
   Restore,
   Randomize,
-  Nop,  // DECLARE, DEF type statements already applied, empty
+  File,  // a file statement: name says which, see "files" in parser.cpp
+  Nop,   // DECLARE, DEF type statements already applied, empty
 };
 struct Stmt;
 using StmtPtr = std::unique_ptr<Stmt>;
