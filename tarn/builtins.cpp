@@ -4,7 +4,8 @@
 // itself (their result type follows the argument, as ABS and INT do).
 //
 // Argument letters: i INTEGER-sized integer, l LONG, u unsigned colour (LONG bits), s SINGLE,
-// d DOUBLE, $ string; an upper-case letter is optional and sets its bit in $P.
+// d DOUBLE, $ string, v a variable of any type (only for '@' patterns); an upper-case letter
+// is optional and sets its bit in $P.
 #include <cstring>
 
 #include "tarn/tarn.h"
@@ -48,6 +49,7 @@ const Builtin BUILTINS[] = {
     {"RIGHT$", false, Type::String, "$l", "rt_right($1, $2)"},
     {"MID$", false, Type::String, "$lL", "rt_mid($1, $2, $3, $P)"},
     {"LEN", false, Type::Long, "$", "rt_len($1)"},
+    {"LEN", false, Type::Long, "v", "@LENOF"},
     {"UCASE$", false, Type::String, "$", "rt_ucase($1)"},
     {"LCASE$", false, Type::String, "$", "rt_lcase($1)"},
     {"LTRIM$", false, Type::String, "$", "rt_ltrim($1)"},

@@ -402,6 +402,8 @@ struct Emitter {
   std::string special(const std::string &what, const Expr &e) {
     const Expr &a = *e.args[0];
     Type t = a.type;
+    // LEN of a number or a TYPE variable: its bytes, as GET and PUT move them.
+    if (what == "LENOF") return "int32_t(sizeof(" + lvalue(a) + "))";
     if (what == "STR") {
       switch (t) {
         case Type::Integer: return "rt_str_integer(" + num(a) + ")";

@@ -734,6 +734,9 @@ struct Parser {
   // GET and PUT of the screen (GET (x1, y1)-(x2, y2), array) rather than of a file.
   bool graphics_get_put() const { return is_op("(", 1) || is_name("STEP", 1); }
 
+  // The end of a file statement's operands: the statement's end or a single-line IF's ELSE.
+  bool at_operands_end() const { return at_statement_end() || is_name("ELSE"); }
+
   // A file number: '#' (optional here) and an expression.
   ExprPtr file_number() {
     accept_op("#");
@@ -757,7 +760,7 @@ struct Parser {
     auto s = new_stmt(StmtKind::File, t);
     if (w == "CLOSE") {
       s->name = w;
-      if (!at_statement_end()) {
+      if (!at_operands_end()) {
         do s->exprs.push_back(file_number());
         while (accept_op(","));
       }
@@ -767,12 +770,12 @@ struct Parser {
       if (accept_op("#")) {
         s->name = "WRITE #";
         s->exprs.push_back(expression());
-        if (!at_statement_end()) expect_op(",");
+        if (!at_operands_end()) expect_op(",");
       } else {
         s->name = "WRITE";
         s->exprs.push_back(nullptr);
       }
-      if (!at_statement_end()) {
+      if (!at_operands_end()) {
         do s->exprs.push_back(expression());
         while (accept_op(",") || accept_op(";"));
       }
@@ -878,7 +881,7 @@ struct Parser {
     auto s = new_stmt(StmtKind::File, t);
     s->name = "PRINT #";
     s->exprs.push_back(expression());
-    if (!at_statement_end()) expect_op(",");
+    if (!at_operands_end()) expect_op(",");
     if (accept_name("USING")) {
       s->name = "PRINT # USING";
       print_using_items(*s);

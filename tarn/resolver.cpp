@@ -390,6 +390,14 @@ struct Resolver {
     if (args.size() < required || args.size() > n) return false;
     for (size_t i = 0; i < args.size(); ++i) {
       if (!args[i]) continue;
+      if (b.args[i] == 'v') {  // a variable of any type: LEN(record)
+        const Expr &a = *args[i];
+        bool variable =
+            a.kind == ExprKind::Member || ((a.kind == ExprKind::Name || a.kind == ExprKind::Call) &&
+                                           a.symbol && a.symbol->kind != SymbolKind::Constant);
+        if (!variable || a.parenthesized) return false;
+        continue;
+      }
       bool want_string = b.args[i] == '$';
       if (want_string != (args[i]->type == Type::String)) return false;
     }

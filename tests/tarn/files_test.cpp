@@ -78,6 +78,27 @@ TEST(TarnFiles, PrintFileKeepsPrintSeparators) {
   EXPECT_EQ(s.seps, seps);
 }
 
+TEST(TarnFiles, OperandsEndAtElse) {
+  auto t = translate_text(
+      "IF a THEN CLOSE ELSE CLOSE 1\n"
+      "IF a THEN WRITE ELSE PRINT #1,\n"
+      "IF a THEN PRINT #1 ELSE WRITE #1\n");
+  ASSERT_TRUE(t->program) << t->errors();
+  const auto &b = t->program->main.body;
+  ASSERT_EQ(b.size(), 3u);
+  const char *const names[3][2] = {
+      {"CLOSE", "CLOSE"}, {"WRITE", "PRINT #"}, {"PRINT #", "WRITE #"}};
+  const size_t operands[3][2] = {{0, 1}, {1, 1}, {1, 1}};
+  for (size_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(b[i]->branches.size(), 2u) << i;
+    for (size_t k = 0; k < 2; ++k) {
+      ASSERT_EQ(b[i]->branches[k].body.size(), 1u) << i;
+      EXPECT_EQ(b[i]->branches[k].body[0]->name, names[i][k]);
+      EXPECT_EQ(b[i]->branches[k].body[0]->exprs.size(), operands[i][k]) << i << " " << k;
+    }
+  }
+}
+
 struct ErrorCase {
   const char *source;
   const char *first_error;  // "LINE:COL: message"
@@ -110,6 +131,8 @@ TEST(TarnFiles, ErrorsNameTheProblem) {
       {"KILL 1\n", "1:6: type mismatch: argument type"},
       {"CLOSE #a$\n", "1:8: type mismatch: a file number must be a number"},
       {"x = EOF(\"a\")\n", "1:5: wrong arguments for EOF"},
+      {"x = LEN(3)\n", "1:5: wrong arguments for LEN"},
+      {"CONST k = 2\nx = LEN(k)\n", "2:5: wrong arguments for LEN"},
       {"GET (0, 0)-(9, 9), a\n", "1:1: GET is not built yet in tarn"},
       {"PUT STEP(0, 0), a\n", "1:1: PUT is not built yet in tarn"},
       {"DIM r AS T\nTYPE T\n a AS INTEGER\nEND TYPE\nWRITE #1, r\n",
@@ -186,6 +209,9 @@ TEST(TarnFiles, EmitterCallsTheRuntime) {
        "tarn_add32(tarn_add32(tarn_add32(tarn_add32(int32_t(rt_seek_pos(int16_t(1))), "
        "int32_t(rt_lof(int16_t(1)))), int32_t(rt_loc(int16_t(1)))), "
        "int32_t(int16_t(rt_eof(int16_t(1))))), int32_t(int16_t(rt_freefile())))"},
+      {"x = LEN(r) + LEN(x%) + LEN(r.n) + LEN(r.tag)",
+       "tarn_add32(tarn_add32(tarn_add32(int32_t(sizeof((*v_r))), int32_t(sizeof((*v_x_int)))), "
+       "int32_t(sizeof((*v_r).f_n))), rt_len(bstr_new_fixed((*v_r).f_tag, 8, 1)))"},
       {"a$ = INPUT$(3, #2) + INPUT$(1)",
        "bstr_add(rt_input_chars(int16_t(3), int16_t(2), 1), rt_input_chars(int16_t(1), 0, 0))"},
       {"FILES", "rt_files(blank_string, 0)"},

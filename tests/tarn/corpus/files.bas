@@ -51,7 +51,8 @@ CLOSE 2
 
 ' RANDOM: records by number, read back out of order.
 DIM e AS Entry
-OPEN "tarn_files_r.dat" FOR RANDOM AS #3 LEN = 16
+PRINT "record bytes:"; LEN(e); LEN(e.count); LEN(e.tag)
+OPEN "tarn_files_r.dat" FOR RANDOM AS #3 LEN = LEN(e)
 FOR i = 1 TO 4
   e.tag = "item" + LTRIM$(STR$(i))
   e.count = i * 1000
@@ -88,7 +89,7 @@ s$ = "hello"
 PUT #4, , s$
 d# = 2.5
 PUT #4, , d#
-PRINT "bytes:"; LOF(4); "seek:"; SEEK(4)
+PRINT "bytes:"; LOF(4); "seek:"; SEEK(4); "sizes:"; LEN(x%); LEN(d#)
 SEEK #4, 1
 GET #4, , y%
 t$ = SPACE$(5)
@@ -103,7 +104,8 @@ CLOSE
 NAME "tarn_files_b.bin" AS "tarn_files_c.bin"
 OPEN "tarn_files_c.bin" FOR BINARY ACCESS READ SHARED AS #1
 PRINT "renamed:"; LOF(1)
-CLOSE #1
+IF LOF(1) > 0 THEN CLOSE #1 ELSE PRINT "empty"
+PRINT "free again:"; FREEFILE
 MKDIR "tarn_files_dir"
 CHDIR "tarn_files_dir"
 OPEN "inside.txt" FOR OUTPUT AS #1: WRITE #1, "in the folder": CLOSE #1
