@@ -37,6 +37,7 @@ const Builtin BUILTINS[] = {
     {"CHDIR", true, Type::None, "$", "rt_chdir($1)"},
     {"FILES", true, Type::None, "", "rt_files(blank_string, 0)"},
     {"FILES", true, Type::None, "$", "rt_files($1, 1)"},
+    {"RESET", true, Type::None, "", "rt_close(0, 0)"},
     // ---- functions ----------------------------------------------------------------------
     {"INKEY$", false, Type::String, "", "rt_inkey()"},
     {"_KEYHIT", false, Type::Long, "", "rt_keyhit()"},
@@ -109,10 +110,10 @@ int32_t builtin_find(const std::string &name, bool statement) {
 // that uses one gets an error naming it rather than a wrong program.
 bool keyword_not_built(const std::string &name) {
   static const char *const NOT_BUILT[] = {
-      "BEEP",  "SOUND",  "PLAY",   "LPRINT", "CIRCLE", "PAINT",    "DRAW",  "PALETTE", "POKE",
-      "DEF",   "OUT",    "WAIT",   "CHAIN",  "SHELL",  "ERASE",    "LOCK",  "UNLOCK",  "ENVIRON",
-      "TIMER", "COMMON", "OPTION", "RESET",  "CALLS",  "ABSOLUTE", "BLOAD", "BSAVE",   "ON",
-      "LINE",  "WINDOW", "KEY",    "VIEW",   "PSET",   "PRESET",
+      "BEEP",  "SOUND",  "PLAY",   "LPRINT", "CIRCLE",   "PAINT",  "DRAW",  "PALETTE",
+      "POKE",  "DEF",    "OUT",    "WAIT",   "CHAIN",    "SHELL",  "ERASE", "ENVIRON",
+      "TIMER", "COMMON", "OPTION", "CALLS",  "ABSOLUTE", "BLOAD",  "BSAVE", "ON",
+      "LINE",  "WINDOW", "KEY",    "VIEW",   "PSET",     "PRESET",
   };
   for (const char *w : NOT_BUILT)
     if (name == w) return true;

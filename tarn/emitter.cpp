@@ -1021,6 +1021,12 @@ struct Emitter {
       code += "; rt_field_begin(tarn_file)";
       for (size_t i = 1; i + 1 < s.exprs.size(); i += 2)
         code += "; rt_field(" + lvalue(*s.exprs[i + 1]) + ", " + position(s.exprs[i].get()) + ")";
+    } else if (w == "LOCK #" || w == "UNLOCK #") {
+      const Expr *a = s.exprs[1].get();
+      const Expr *b = s.exprs[2].get();
+      code += std::string("; ") + (w == "LOCK #" ? "rt_lock(" : "rt_unlock(") + "tarn_file, " +
+              position(a) + ", " + position(b) + ", " + std::to_string((a ? 1 : 0) | (b ? 2 : 0)) +
+              ")";
     } else {  // SEEK #
       code += "; rt_seek(tarn_file, " + position(s.exprs[1].get()) + ")";
     }

@@ -27,7 +27,7 @@ const char *const STATEMENT_WORDS[] = {
 
 // The file statements' keywords (parsed by the "files" part of the parser).
 const char *const FILE_STATEMENT_WORDS[] = {
-    "OPEN", "CLOSE", "WRITE", "GET", "PUT", "FIELD", "SEEK", "NAME",
+    "OPEN", "CLOSE", "WRITE", "GET", "PUT", "FIELD", "SEEK", "NAME", "LOCK", "UNLOCK",
 };
 
 bool is_file_statement_word(const std::string &s) {
@@ -729,6 +729,7 @@ struct Parser {
   //   GET # PUT #   n, position or null, variable or null (the FIELD buffer)
   //   FIELD #       n, then width and string variable pairs
   //   SEEK #        n, position
+  //   LOCK # UNLOCK # n, first or null, last or null   (LOCK #n, [a] [TO b])
   // NAME old AS new is the built-in statement NAME with two arguments.
 
   // GET and PUT of the screen (GET (x1, y1)-(x2, y2), array) rather than of a file.
@@ -799,6 +800,19 @@ struct Parser {
         expect_name("AS");
         s->exprs.push_back(primary());
       } while (accept_op(","));
+      return s;
+    }
+    if (w == "LOCK" || w == "UNLOCK") {
+      s->exprs.push_back(nullptr);
+      s->exprs.push_back(nullptr);
+      if (accept_op(",")) {
+        if (at_operands_end()) {
+          error_here("expected a record or TO");
+        } else {
+          if (!is_name("TO")) s->exprs[1] = expression();
+          if (accept_name("TO")) s->exprs[2] = expression();
+        }
+      }
       return s;
     }
     // SEEK #n, position

@@ -785,6 +785,11 @@ struct Resolver {
       }
       return;
     }
+    if (w == "LOCK #" || w == "UNLOCK #") {
+      number_operand(s.exprs[1].get(), "a record number must be a number");
+      number_operand(s.exprs[2].get(), "a record number must be a number");
+      return;
+    }
     number_operand(s.exprs[1].get(), "a file position must be a number");  // SEEK #
   }
 

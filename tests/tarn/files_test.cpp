@@ -53,6 +53,10 @@ TEST(TarnFiles, ParserLaysOutEachForm) {
       {"SEEK #1, 10", StmtKind::File, "SEEK #", "ee", 0},
       {"SEEK 1, p + 1", StmtKind::File, "SEEK #", "ee", 0},
       {"NAME \"a\" AS \"b\"", StmtKind::Call, "NAME", "ee", 0},
+      {"LOCK #1", StmtKind::File, "LOCK #", "e--", 0},
+      {"LOCK 1, 4", StmtKind::File, "LOCK #", "ee-", 0},
+      {"UNLOCK #1, 2 TO 5", StmtKind::File, "UNLOCK #", "eee", 0},
+      {"UNLOCK #1, TO 5", StmtKind::File, "UNLOCK #", "e-e", 0},
       {"x = SEEK(1) + LOF(1)", StmtKind::Assign, "", "ee", 0},
   };
   for (const LayoutCase &c : cases) {
@@ -127,6 +131,8 @@ TEST(TarnFiles, ErrorsNameTheProblem) {
       {"FIELD #1, 4 AS a\n", "1:16: type mismatch: FIELD needs a string variable"},
       {"FIELD #1, 4 a$\n", "1:13: expected AS"},
       {"SEEK #1\n", "1:8: expected ','"},
+      {"LOCK #1,\n", "1:9: expected a record or TO"},
+      {"UNLOCK #1, 1 TO \"a\"\n", "1:17: type mismatch: a record number must be a number"},
       {"NAME \"a\" \"b\"\n", "1:10: expected AS"},
       {"KILL 1\n", "1:6: type mismatch: argument type"},
       {"CLOSE #a$\n", "1:8: type mismatch: a file number must be a number"},
@@ -205,6 +211,11 @@ TEST(TarnFiles, EmitterCallsTheRuntime) {
        "rt_field_begin(tarn_file); rt_field(v_a_str, int64_t(int16_t(8))); "
        "rt_field(v_b_str, int64_t(int16_t(4)))"},
       {"SEEK #1, 10", "rt_seek(tarn_file, int64_t(int16_t(10)))"},
+      {"LOCK #1", "rt_lock(tarn_file, 0, 0, 0)"},
+      {"LOCK #1, 3", "rt_lock(tarn_file, int64_t(int16_t(3)), 0, 1)"},
+      {"UNLOCK #1, TO 4", "rt_unlock(tarn_file, 0, int64_t(int16_t(4)), 2)"},
+      {"UNLOCK #1, 2 TO 4", "rt_unlock(tarn_file, int64_t(int16_t(2)), int64_t(int16_t(4)), 3)"},
+      {"RESET", "rt_close(0, 0)"},
       {"x = SEEK(1) + LOF(1) + LOC(1) + EOF(1) + FREEFILE",
        "tarn_add32(tarn_add32(tarn_add32(tarn_add32(int32_t(rt_seek_pos(int16_t(1))), "
        "int32_t(rt_lof(int16_t(1)))), int32_t(rt_loc(int16_t(1)))), "

@@ -105,7 +105,7 @@ TEST(TarnParser, ErrorsNameTheProblem) {
       {"x = 1 2\n", "1:7: expected the end of the statement, found '2'"},
       {"BEEP\n", "1:1: BEEP is not built yet in tarn"},
       {"SOUND 440, 2\n", "1:1: SOUND is not built yet in tarn"},
-      {"LOCK #1\n", "1:1: LOCK is not built yet in tarn"},
+      {"BLOAD \"f\"\n", "1:1: BLOAD is not built yet in tarn"},
       {"ON TIMER(1) GOSUB t\n", "1:4: ON TIMER is not built yet in tarn"},
       {"END IF\n", "1:1: END IF without its block"},
       {"EXIT WHILE\n", "1:6: expected DO, FOR, SUB or FUNCTION after EXIT"},

@@ -1,7 +1,7 @@
 ' Files: a text file written with PRINT # and WRITE # and read back with INPUT #,
 ' LINE INPUT # and an EOF loop; RANDOM records with GET and PUT; BINARY bytes; the old
-' OPEN form; FIELD; WRITE on the screen; file names (NAME, KILL, MKDIR, CHDIR, RMDIR).
-' The files are made in the current folder and removed at the end.
+' OPEN form; FIELD; LOCK; WRITE on the screen; file names (NAME, KILL, MKDIR, CHDIR,
+' RMDIR). The files are made in the current folder and removed at the end.
 TYPE Entry
   tag AS STRING * 8
   count AS LONG
@@ -69,7 +69,9 @@ GET #3, 1, e
 GET #3, , e
 PRINT "next: "; e.tag
 e.tag = "changed"
+LOCK #3, 2
 PUT #3, 2, e
+UNLOCK #3, 2
 GET #3, 2, e
 PRINT "again: "; e.tag
 CLOSE #3
@@ -77,7 +79,9 @@ CLOSE #3
 ' FIELD over the same file: the first 8 bytes of each record as a string.
 OPEN "tarn_files_r.dat" FOR RANDOM AS #3 LEN = 16
 FIELD #3, 8 AS tag$, 8 AS rest$
+LOCK #3, 1 TO 4
 GET #3, 3
+UNLOCK #3, 1 TO 4
 PRINT "field: ["; tag$; "]"; LEN(rest$)
 CLOSE #3
 
@@ -98,7 +102,8 @@ GET #4, , z#
 PRINT y%; t$; z#
 SEEK 4, 2
 PRINT ASC(INPUT$(1, #4)); INPUT$(3, 4)
-CLOSE
+LOCK 4: UNLOCK 4
+RESET
 
 ' Names: rename, a folder made and removed, and the files removed.
 NAME "tarn_files_b.bin" AS "tarn_files_c.bin"
