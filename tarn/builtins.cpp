@@ -4,7 +4,8 @@
 // itself (their result type follows the argument, as ABS and INT do).
 //
 // Argument letters: i INTEGER-sized integer, l LONG, u unsigned colour (LONG bits), s SINGLE,
-// d DOUBLE, $ string; an upper-case letter is optional and sets its bit in $P.
+// d DOUBLE, $ string, v a variable of any type (only for '@' patterns); an upper-case letter
+// is optional and sets its bit in $P.
 #include <cstring>
 
 #include "tarn/tarn.h"
@@ -33,6 +34,14 @@ const Builtin BUILTINS[] = {
     {"SOUND", true, Type::None, "dd", "rt_sound($1, $2)"},
     {"PLAY", true, Type::None, "$", "rt_play($1)"},
     {"DRAW", true, Type::None, "$", "rt_draw($1)"},
+    {"NAME", true, Type::None, "$$", "rt_name($1, $2)"},
+    {"KILL", true, Type::None, "$", "rt_kill($1)"},
+    {"MKDIR", true, Type::None, "$", "rt_mkdir($1)"},
+    {"RMDIR", true, Type::None, "$", "rt_rmdir($1)"},
+    {"CHDIR", true, Type::None, "$", "rt_chdir($1)"},
+    {"FILES", true, Type::None, "", "rt_files(blank_string, 0)"},
+    {"FILES", true, Type::None, "$", "rt_files($1, 1)"},
+    {"RESET", true, Type::None, "", "rt_close(0, 0)"},
     // ---- functions ----------------------------------------------------------------------
     {"INKEY$", false, Type::String, "", "rt_inkey()"},
     {"_KEYHIT", false, Type::Long, "", "rt_keyhit()"},
@@ -45,6 +54,7 @@ const Builtin BUILTINS[] = {
     {"RIGHT$", false, Type::String, "$l", "rt_right($1, $2)"},
     {"MID$", false, Type::String, "$lL", "rt_mid($1, $2, $3, $P)"},
     {"LEN", false, Type::Long, "$", "rt_len($1)"},
+    {"LEN", false, Type::Long, "v", "@LENOF"},
     {"UCASE$", false, Type::String, "$", "rt_ucase($1)"},
     {"LCASE$", false, Type::String, "$", "rt_lcase($1)"},
     {"LTRIM$", false, Type::String, "$", "rt_ltrim($1)"},
@@ -87,6 +97,13 @@ const Builtin BUILTINS[] = {
     {"POINT", false, Type::Double, "s", "rt_point($1, 0, 0)"},
     {"PMAP", false, Type::Single, "sl", "rt_pmap($1, $2)"},
     {"_RGB", false, Type::Long, "lll", "int32_t(rt_rgb($1, $2, $3, 0, 0))"},
+    {"EOF", false, Type::Integer, "i", "int16_t(rt_eof($1))"},
+    {"LOF", false, Type::Long, "i", "int32_t(rt_lof($1))"},
+    {"LOC", false, Type::Long, "i", "int32_t(rt_loc($1))"},
+    {"SEEK", false, Type::Long, "i", "int32_t(rt_seek_pos($1))"},
+    {"FREEFILE", false, Type::Integer, "", "int16_t(rt_freefile())"},
+    {"INPUT$", false, Type::String, "l", "rt_input_chars($1, 0, 0)"},
+    {"INPUT$", false, Type::String, "li", "rt_input_chars($1, $2, 1)"},
 };
 const int32_t BUILTIN_COUNT = int32_t(sizeof BUILTINS / sizeof BUILTINS[0]);
 
@@ -100,10 +117,8 @@ int32_t builtin_find(const std::string &name, bool statement) {
 // that uses one gets an error naming it rather than a wrong program.
 bool keyword_not_built(const std::string &name) {
   static const char *const NOT_BUILT[] = {
-      "OPEN",  "CLOSE", "GET",      "PUT",   "FIELD",  "WRITE",   "LPRINT", "POKE",   "DEF",
-      "OUT",   "WAIT",  "CHAIN",    "SHELL", "KILL",   "NAME",    "MKDIR",  "RMDIR",  "CHDIR",
-      "FILES", "ERASE", "SEEK",     "LOCK",  "UNLOCK", "ENVIRON", "TIMER",  "COMMON", "OPTION",
-      "RESET", "CALLS", "ABSOLUTE", "BLOAD", "BSAVE",  "ON",      "KEY",
+      "LPRINT", "POKE",   "DEF",    "OUT",   "WAIT",     "CHAIN", "SHELL", "ERASE", "ENVIRON",
+      "TIMER",  "COMMON", "OPTION", "CALLS", "ABSOLUTE", "BLOAD", "BSAVE", "ON",    "KEY",
   };
   for (const char *w : NOT_BUILT)
     if (name == w) return true;

@@ -402,6 +402,8 @@ struct Emitter {
   std::string special(const std::string &what, const Expr &e) {
     const Expr &a = *e.args[0];
     Type t = a.type;
+    // LEN of a number or a TYPE variable: its bytes, as GET and PUT move them.
+    if (what == "LENOF") return "int32_t(sizeof(" + lvalue(a) + "))";
     if (what == "STR") {
       switch (t) {
         case Type::Integer: return "rt_str_integer(" + num(a) + ")";
@@ -484,33 +486,50 @@ struct Emitter {
     return name;
   }
 
-  void print(const Stmt &s) {
+  void print(const Stmt &s) { statement_line(s, print_code(s, 0, "")); }
+
+  // PRINT's items from exprs[first] on (seps[i - first] follows exprs[i]): on the screen,
+  // or with a file number's C++ name into that file.
+  std::string print_code(const Stmt &s, size_t first, const std::string &file) {
     std::string code;
-    bool ends_line = s.exprs.empty() || s.seps.back().empty();
-    for (size_t i = 0; i < s.exprs.size(); ++i) {
+    const std::string to = file.empty() ? "print_" : "print_file_";
+    const std::string n = file.empty() ? "" : file + ", ";
+    bool ends_line = s.exprs.size() == first || s.seps.back().empty();
+    for (size_t i = first; i < s.exprs.size(); ++i) {
       const Expr *e = s.exprs[i].get();
       if (e) {
         if (!code.empty()) code += "; ";
         if (e->type == Type::String) {
-          code += "print_item(" + str(*e) + ")";
+          code += to + "item(" + n + str(*e) + ")";
         } else {
           const char *f = e->type == Type::Integer  ? "rt_str_integer("
                           : e->type == Type::Long   ? "rt_str_long("
                           : e->type == Type::Single ? "rt_str_single("
                                                     : "rt_str_double(";
           Type want = e->type == Type::Float ? Type::Double : e->type;
-          code += "print_number(" + std::string(f) + conv(*e, want) + "))";
+          code += to + "number(" + n + std::string(f) + conv(*e, want) + "))";
         }
       }
-      if (s.seps[i] == ",") code += std::string(code.empty() ? "" : "; ") + "print_next_zone()";
+      if (s.seps[i - first] == ",")
+        code += std::string(code.empty() ? "" : "; ") + to + "next_zone(" + file + ")";
     }
-    if (ends_line) code += std::string(code.empty() ? "" : "; ") + "print_end_line()";
-    statement_line(s, code);
+    if (ends_line) code += std::string(code.empty() ? "" : "; ") + to + "end_line(" + file + ")";
+    return code;
   }
 
   void print_using(const Stmt &s) {
-    std::string code = "PrintUsingStatement u; rt_print_using_begin(&u, " + str(*s.exprs[0]) + ")";
-    for (size_t i = 1; i < s.exprs.size(); ++i) {
+    statement_line(
+        s, "{ " +
+               print_using_code(
+                   s, 0, "rt_print_using_end(&u, " + std::string(s.flags ? "0" : "1") + ")") +
+               "; }");
+  }
+
+  // PRINT USING's format (exprs[first]) and values, then end_code with the text built.
+  std::string print_using_code(const Stmt &s, size_t first, const std::string &end_code) {
+    std::string code =
+        "PrintUsingStatement u; rt_print_using_begin(&u, " + str(*s.exprs[first]) + ")";
+    for (size_t i = first + 1; i < s.exprs.size(); ++i) {
       const Expr &e = *s.exprs[i];
       code += "; if (!rt_error_pending()) u.position = ";
       switch (e.type) {
@@ -534,8 +553,7 @@ struct Emitter {
           break;
       }
     }
-    code += "; rt_print_using_end(&u, " + std::string(s.flags ? "0" : "1") + ")";
-    statement_line(s, "{ " + code + "; }");
+    return code + "; " + end_code;
   }
 
   std::string condition(const Expr &e) {
@@ -889,6 +907,7 @@ struct Emitter {
       }
       case StmtKind::Restore: statement_line(s, "tarn_data_position = 0"); return;
       case StmtKind::Graphics: statement_line(s, graphics(s), stmt_temporaries(s)); return;
+      case StmtKind::File: file_statement(s); return;
       case StmtKind::Randomize:
         if (s.exprs.empty())
           statement_line(s, "rt_randomize(0, RANDOMIZE_ASK)");
@@ -964,6 +983,122 @@ struct Emitter {
              (a.type == Type::Integer ? "16" : "32") + ")";
     }
     return "rt_palette(" + whole(slot(0)) + ", " + whole(slot(1)) + ", " + n(s.flags) + ")";
+  }
+
+  // ---- files ---------------------------------------------------------------------------------
+  // A StmtKind::File statement (operands as parser.cpp lays them out). The file number is
+  // evaluated once, into tarn_file, before the rest.
+  void file_statement(const Stmt &s) {
+    const std::string &w = s.name;
+    auto number = [&](const Expr *e) { return e ? conv(*e, Type::Long) : std::string("0"); };
+    // Positions, record numbers and lengths may pass 2^31: 64 bits, rounded to even.
+    auto position = [&](const Expr *e) {
+      if (!e) return std::string("0");
+      if (type_is_integral(e->type)) return "int64_t(" + num(*e) + ")";
+      return "tarn_position(" + wide(*e) + ")";
+    };
+    if (w == "OPEN") {
+      const Expr *len = s.exprs[2].get();
+      statement_line(s, "rt_open(" + str(*s.exprs[0]) + ", " + std::to_string(s.flags & 15) + ", " +
+                            std::to_string(s.flags >> 4 & 15) + ", " +
+                            std::to_string(s.flags >> 8 & 15) + ", " + number(s.exprs[1].get()) +
+                            ", " + position(len) + ", " + (len ? "1" : "0") + ")");
+      return;
+    }
+    if (w == "OPEN LEGACY") {
+      const Expr *len = s.exprs[3].get();
+      statement_line(s, "rt_open_legacy(" + str(*s.exprs[0]) + ", " + number(s.exprs[1].get()) +
+                            ", " + str(*s.exprs[2]) + ", " + position(len) + ", " +
+                            (len ? "1" : "0") + ")");
+      return;
+    }
+    if (w == "CLOSE") {
+      std::string code;
+      for (auto &e : s.exprs)
+        code += (code.empty() ? "" : "; ") + ("rt_close(" + number(e.get()) + ", 1)");
+      statement_line(s, code.empty() ? "rt_close(0, 0)" : code);
+      return;
+    }
+    std::string code = w == "WRITE" ? "const int32_t tarn_file = 0"
+                                    : "const int32_t tarn_file = " + number(s.exprs[0].get());
+    if (w == "PRINT #") {
+      code += "; " + print_code(s, 1, "tarn_file");
+    } else if (w == "PRINT # USING") {
+      code += "; " + print_using_code(s, 1,
+                                      "print_using_file_end(&u, tarn_file, " +
+                                          std::string(s.flags ? "0" : "1") + ")");
+    } else if (w == "WRITE #" || w == "WRITE") {
+      const std::string to_file = w == "WRITE" ? "0" : "1";
+      if (s.exprs.size() == 1) code += "; tarn_write_end(tarn_file, " + to_file + ")";
+      for (size_t i = 1; i < s.exprs.size(); ++i) {
+        const Expr &e = *s.exprs[i];
+        const std::string last = i + 1 == s.exprs.size() ? "1" : "0";
+        if (e.type == Type::String) {
+          code += "; tarn_write_string(tarn_file, " + to_file + ", " + str(e) + ", " + last + ")";
+        } else {
+          const char *f = e.type == Type::Integer  ? "rt_str_integer("
+                          : e.type == Type::Long   ? "rt_str_long("
+                          : e.type == Type::Single ? "rt_str_single("
+                                                   : "rt_str_double(";
+          Type want = e.type == Type::Float ? Type::Double : e.type;
+          code += "; tarn_write_number(tarn_file, " + to_file + ", " + f + conv(e, want) + "), " +
+                  last + ")";
+        }
+      }
+    } else if (w == "INPUT #" || w == "LINE INPUT #") {
+      for (size_t i = 1; i < s.exprs.size(); ++i) {
+        const Expr &e = *s.exprs[i];
+        if (w == "LINE INPUT #") {
+          code += "; rt_line_input_file(tarn_file, " + lvalue(e) + ")";
+        } else if (e.type == Type::String) {
+          code += "; rt_input_file_string(tarn_file, " + lvalue(e) + ")";
+        } else {
+          const char *type = e.type == Type::Integer  ? "NUMBER_INTEGER"
+                             : e.type == Type::Long   ? "NUMBER_LONG"
+                             : e.type == Type::Single ? "NUMBER_SINGLE"
+                             : e.type == Type::Double ? "NUMBER_DOUBLE"
+                                                      : "NUMBER_FLOAT";
+          code += "; rt_input_file_number(tarn_file, &" + lvalue(e) + ", " + type + ")";
+        }
+      }
+    } else if (w == "GET #" || w == "PUT #") {
+      const bool get = w == "GET #";
+      const Expr *pos = s.exprs[1].get();
+      const Expr *var = s.exprs[2].get();
+      const std::string at = "tarn_file, " + position(pos) + ", ";
+      const std::string passed = pos ? "1" : "0";
+      if (!var) {
+        code += std::string("; ") + (get ? "rt_get_record(" : "rt_put_record(") + at + passed + ")";
+      } else if (var->type == Type::String && var->kind != ExprKind::Member) {
+        code += std::string("; ") + (get ? "rt_get_string(" : "rt_put_string(") + at +
+                lvalue(*var) + ", " + passed + ")";
+      } else {
+        // The variable's bytes: a number, a record, or a STRING * n field's characters.
+        std::string bytes, length;
+        if (var->type == Type::String) {
+          bytes = lvalue(*var->args[0]) + "." + field_name(var->text);
+          length = std::to_string(var->fixed_length);
+        } else {
+          bytes = "&" + lvalue(*var);
+          length = "int64_t(sizeof(" + lvalue(*var) + "))";
+        }
+        code += std::string("; ") + (get ? "rt_get(" : "rt_put(") + at + bytes + ", " + length +
+                ", " + passed + ")";
+      }
+    } else if (w == "FIELD #") {
+      code += "; rt_field_begin(tarn_file)";
+      for (size_t i = 1; i + 1 < s.exprs.size(); i += 2)
+        code += "; rt_field(" + lvalue(*s.exprs[i + 1]) + ", " + position(s.exprs[i].get()) + ")";
+    } else if (w == "LOCK #" || w == "UNLOCK #") {
+      const Expr *a = s.exprs[1].get();
+      const Expr *b = s.exprs[2].get();
+      code += std::string("; ") + (w == "LOCK #" ? "rt_lock(" : "rt_unlock(") + "tarn_file, " +
+              position(a) + ", " + position(b) + ", " + std::to_string((a ? 1 : 0) | (b ? 2 : 0)) +
+              ")";
+    } else {  // SEEK #
+      code += "; rt_seek(tarn_file, " + position(s.exprs[1].get()) + ")";
+    }
+    statement_line(s, "{ " + code + "; }");
   }
 
   std::string case_test(const CaseTest &c, const std::string &var, Type t) {

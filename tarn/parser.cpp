@@ -26,10 +26,21 @@ const char *const STATEMENT_WORDS[] = {
     "COMMON", "PSET",   "PRESET", "CIRCLE", "PAINT",   "PALETTE",   "VIEW",     "WINDOW",
 };
 
+// The file statements' keywords (parsed by the "files" part of the parser).
+const char *const FILE_STATEMENT_WORDS[] = {
+    "OPEN", "CLOSE", "WRITE", "GET", "PUT", "FIELD", "SEEK", "NAME", "LOCK", "UNLOCK",
+};
+
+bool is_file_statement_word(const std::string &s) {
+  for (const char *w : FILE_STATEMENT_WORDS)
+    if (s == w) return true;
+  return false;
+}
+
 bool is_statement_word(const std::string &s) {
   for (const char *w : STATEMENT_WORDS)
     if (s == w) return true;
-  return false;
+  return s != "SEEK" && is_file_statement_word(s);  // SEEK(n) is a function too
 }
 
 Type suffix_type(const std::string &name) {
@@ -227,10 +238,13 @@ struct Parser {
     return result;
   }
 
-  std::vector<ExprPtr> argument_list() {  // after '(' up to and including ')'
+  // After '(' up to and including ')'. file_number_sign: an argument may start with '#'
+  // (INPUT$(n, #f)).
+  std::vector<ExprPtr> argument_list(bool file_number_sign = false) {
     std::vector<ExprPtr> args;
     if (accept_op(")")) return args;
     for (;;) {
+      if (file_number_sign && !args.empty()) accept_op("#");
       args.push_back(expression());
       if (accept_op(",")) continue;
       expect_op(")");
@@ -264,7 +278,7 @@ struct Parser {
       if (is_op("(")) {
         advance();
         e = make(ExprKind::Call, t, t.text);
-        e->args = argument_list();
+        e->args = argument_list(t.text == "INPUT$");
       } else {
         e = make(ExprKind::Name, t, t.text);
       }
@@ -561,6 +575,8 @@ struct Parser {
     if (w == "PSET" || w == "PRESET" || w == "LINE" || w == "CIRCLE" || w == "PAINT" ||
         w == "VIEW" || w == "WINDOW" || w == "PALETTE")
       return graphics_statement();
+    if (is_file_statement_word(w) && !((w == "GET" || w == "PUT") && graphics_get_put()))
+      return file_statement();
     if (is_statement_word(w) || keyword_not_built(w)) {
       error_here(w + " is not built yet in tarn");
       skip_statement();
@@ -762,27 +778,35 @@ struct Parser {
   StmtPtr print_statement() {
     const Token t = tok();
     advance();
-    if (is_op("#")) {
-      error_here("PRINT # is not built yet in tarn");
-      skip_statement();
-      return nullptr;
-    }
+    if (accept_op("#")) return print_file_statement(t);
     if (accept_name("USING")) {
       auto s = new_stmt(StmtKind::PrintUsing, t);
-      s->exprs.push_back(expression());
-      if (!accept_op(";")) expect_op(",");
-      while (!at_statement_end() && !is_name("ELSE")) {
-        s->exprs.push_back(expression());
-        if (accept_op(";") || accept_op(",")) {
-          s->flags = 1;  // ends with a separator: no new line
-          continue;
-        }
-        s->flags = 0;
-        break;
-      }
+      print_using_items(*s);
       return s;
     }
     auto s = new_stmt(StmtKind::Print, t);
+    print_items(*s);
+    return s;
+  }
+
+  // PRINT USING's format and values (after USING): flags 1 when it ends with a separator.
+  void print_using_items(Stmt &s) {
+    s.exprs.push_back(expression());
+    if (!accept_op(";")) expect_op(",");
+    while (!at_statement_end() && !is_name("ELSE")) {
+      s.exprs.push_back(expression());
+      if (accept_op(";") || accept_op(",")) {
+        s.flags = 1;  // ends with a separator: no new line
+        continue;
+      }
+      s.flags = 0;
+      break;
+    }
+  }
+
+  // PRINT's items: an expression (or null for a separator alone) and the separator after it.
+  void print_items(Stmt &stmt) {
+    Stmt *s = &stmt;
     while (!at_statement_end() && !is_name("ELSE")) {
       if (is_op(";") || is_op(",")) {
         s->exprs.push_back(nullptr);
@@ -798,7 +822,6 @@ struct Parser {
         s->seps.push_back("");
       }
     }
-    return s;
   }
 
   StmtPtr input_statement() {
@@ -806,11 +829,7 @@ struct Parser {
     auto s = new_stmt(StmtKind::Input, t);
     if (accept_name("LINE")) s->flags |= 1;  // LINE INPUT
     advance();                               // INPUT
-    if (is_op("#")) {
-      error_here("INPUT # is not built yet in tarn");
-      skip_statement();
-      return nullptr;
-    }
+    if (accept_op("#")) return input_file_statement(t, s->flags & 1);
     if (accept_op(";")) s->flags |= 2;  // the cursor stays on the line
     if (tok().kind == Tok::String) {
       s->name = tok().text;
@@ -823,6 +842,206 @@ struct Parser {
     }
     do s->exprs.push_back(primary());
     while (accept_op(","));
+    return s;
+  }
+
+  // ---- files -------------------------------------------------------------------------------
+  // A file statement is StmtKind::File; its name says which and its operands are:
+  //   OPEN          name$, n, record length or null; flags: mode | access << 4 | lock << 8
+  //                 (the OpenMode, OpenAccess and OpenLock numbers of the runtime)
+  //   OPEN LEGACY   mode$, n, name$, record length or null      (OPEN "O", #1, "f")
+  //   CLOSE         the numbers (none: every file)
+  //   PRINT #       n, then PRINT's items and separators (seps[i] follows exprs[i + 1])
+  //   PRINT # USING n, format, values; flags 1 when it ends with a separator
+  //   WRITE #       n, values;   WRITE (the screen): null, values
+  //   INPUT #       n, targets;  LINE INPUT #: n, target
+  //   GET # PUT #   n, position or null, variable or null (the FIELD buffer)
+  //   FIELD #       n, then width and string variable pairs
+  //   SEEK #        n, position
+  //   LOCK # UNLOCK # n, first or null, last or null   (LOCK #n, [a] [TO b])
+  // NAME old AS new is the built-in statement NAME with two arguments.
+
+  // GET and PUT of the screen (GET (x1, y1)-(x2, y2), array) rather than of a file.
+  bool graphics_get_put() const { return is_op("(", 1) || is_name("STEP", 1); }
+
+  // The end of a file statement's operands: the statement's end or a single-line IF's ELSE.
+  bool at_operands_end() const { return at_statement_end() || is_name("ELSE"); }
+
+  // A file number: '#' (optional here) and an expression.
+  ExprPtr file_number() {
+    accept_op("#");
+    return expression();
+  }
+
+  StmtPtr file_statement() {
+    const Token t = tok();
+    const std::string w = t.text;
+    advance();
+    if (w == "OPEN") return open_statement(t);
+    if (w == "NAME") {
+      auto s = new_stmt(StmtKind::Call, t);
+      s->builtin = builtin_find(w, true);
+      s->name = w;
+      s->exprs.push_back(expression());
+      expect_name("AS");
+      s->exprs.push_back(expression());
+      return s;
+    }
+    auto s = new_stmt(StmtKind::File, t);
+    if (w == "CLOSE") {
+      s->name = w;
+      if (!at_operands_end()) {
+        do s->exprs.push_back(file_number());
+        while (accept_op(","));
+      }
+      return s;
+    }
+    if (w == "WRITE") {
+      if (accept_op("#")) {
+        s->name = "WRITE #";
+        s->exprs.push_back(expression());
+        if (!at_operands_end()) expect_op(",");
+      } else {
+        s->name = "WRITE";
+        s->exprs.push_back(nullptr);
+      }
+      if (!at_operands_end()) {
+        do s->exprs.push_back(expression());
+        while (accept_op(",") || accept_op(";"));
+      }
+      return s;
+    }
+    s->name = w + " #";
+    s->exprs.push_back(file_number());
+    if (w == "GET" || w == "PUT") {
+      s->exprs.push_back(nullptr);
+      s->exprs.push_back(nullptr);
+      if (accept_op(",")) {
+        if (!is_op(",")) s->exprs[1] = expression();
+        if (accept_op(",")) s->exprs[2] = primary();
+      }
+      return s;
+    }
+    if (w == "FIELD") {
+      expect_op(",");
+      do {
+        s->exprs.push_back(expression());
+        expect_name("AS");
+        s->exprs.push_back(primary());
+      } while (accept_op(","));
+      return s;
+    }
+    if (w == "LOCK" || w == "UNLOCK") {
+      s->exprs.push_back(nullptr);
+      s->exprs.push_back(nullptr);
+      if (accept_op(",")) {
+        if (at_operands_end()) {
+          error_here("expected a record or TO");
+        } else {
+          if (!is_name("TO")) s->exprs[1] = expression();
+          if (accept_name("TO")) s->exprs[2] = expression();
+        }
+      }
+      return s;
+    }
+    // SEEK #n, position
+    expect_op(",");
+    s->exprs.push_back(expression());
+    return s;
+  }
+
+  // OPEN name FOR mode [ACCESS a] [SHARED | LOCK l] AS [#]n [LEN = r], or the old form
+  // OPEN mode$, [#]n, name$ [, r].
+  StmtPtr open_statement(const Token &t) {
+    auto s = new_stmt(StmtKind::File, t);
+    s->name = "OPEN";
+    ExprPtr first = expression();
+    if (accept_op(",")) {
+      s->name = "OPEN LEGACY";
+      s->exprs.push_back(std::move(first));
+      s->exprs.push_back(file_number());
+      expect_op(",");
+      s->exprs.push_back(expression());
+      s->exprs.push_back(accept_op(",") ? expression() : nullptr);
+      return s;
+    }
+    s->exprs.push_back(std::move(first));
+    int mode = 1, access = 0, lock = 0;  // RANDOM when FOR is left out
+    if (accept_name("FOR")) {
+      static const char *const MODES[] = {"RANDOM", "BINARY", "INPUT", "OUTPUT", "APPEND"};
+      mode = 0;
+      for (int i = 0; i < 5; ++i)
+        if (accept_name(MODES[i])) mode = i + 1;
+      if (!mode) {
+        error_here("expected INPUT, OUTPUT, APPEND, RANDOM or BINARY after FOR");
+        skip_statement();
+        return nullptr;
+      }
+    }
+    if (accept_name("ACCESS")) {
+      access = read_write_words();
+      if (!access) {
+        error_here("expected READ, WRITE or READ WRITE after ACCESS");
+        skip_statement();
+        return nullptr;
+      }
+    }
+    if (accept_name("SHARED")) {
+      lock = 1;
+    } else if (accept_name("LOCK")) {
+      int l = read_write_words();  // 1 READ WRITE, 2 READ, 3 WRITE
+      if (!l) {
+        error_here("expected READ, WRITE or READ WRITE after LOCK");
+        skip_statement();
+        return nullptr;
+      }
+      lock = l + 1;
+    }
+    if (!expect_name("AS")) {
+      skip_statement();
+      return nullptr;
+    }
+    s->exprs.push_back(file_number());
+    ExprPtr len;
+    if (accept_name("LEN")) {
+      expect_op("=");
+      len = expression();
+    }
+    s->exprs.push_back(std::move(len));
+    s->flags = mode | access << 4 | lock << 8;
+    return s;
+  }
+
+  // READ WRITE (1), READ (2), WRITE (3), or 0 when neither word is here.
+  int read_write_words() {
+    if (accept_name("READ")) return accept_name("WRITE") ? 1 : 2;
+    if (accept_name("WRITE")) return 3;
+    return 0;
+  }
+
+  // PRINT #n, items / PRINT #n, USING format; values (after the '#').
+  StmtPtr print_file_statement(const Token &t) {
+    auto s = new_stmt(StmtKind::File, t);
+    s->name = "PRINT #";
+    s->exprs.push_back(expression());
+    if (!at_operands_end()) expect_op(",");
+    if (accept_name("USING")) {
+      s->name = "PRINT # USING";
+      print_using_items(*s);
+      return s;
+    }
+    print_items(*s);
+    return s;
+  }
+
+  // INPUT #n, targets / LINE INPUT #n, target (after the '#').
+  StmtPtr input_file_statement(const Token &t, bool line_input) {
+    auto s = new_stmt(StmtKind::File, t);
+    s->name = line_input ? "LINE INPUT #" : "INPUT #";
+    s->exprs.push_back(expression());
+    expect_op(",");
+    do s->exprs.push_back(primary());
+    while (!line_input && accept_op(","));
     return s;
   }
 

@@ -390,6 +390,14 @@ struct Resolver {
     if (args.size() < required || args.size() > n) return false;
     for (size_t i = 0; i < args.size(); ++i) {
       if (!args[i]) continue;
+      if (b.args[i] == 'v') {  // a variable of any type: LEN(record)
+        const Expr &a = *args[i];
+        bool variable =
+            a.kind == ExprKind::Member || ((a.kind == ExprKind::Name || a.kind == ExprKind::Call) &&
+                                           a.symbol && a.symbol->kind != SymbolKind::Constant);
+        if (!variable || a.parenthesized) return false;
+        continue;
+      }
       bool want_string = b.args[i] == '$';
       if (want_string != (args[i]->type == Type::String)) return false;
     }
@@ -627,6 +635,12 @@ struct Resolver {
         for (auto &e : s.exprs)
           if (e) expr(*e);
         if (s.builtin >= 0) {
+          // A statement with several rows (FILES, FILES spec): the first that fits.
+          for (int32_t i = s.builtin; i < BUILTIN_COUNT && s.name == BUILTINS[i].name; ++i)
+            if (BUILTINS[i].is_statement && builtin_fits(BUILTINS[i], s.exprs)) {
+              s.builtin = i;
+              break;
+            }
           const Builtin &b = BUILTINS[s.builtin];
           if (s.exprs.size() > std::strlen(b.args)) {
             diag.error(s.line, s.column, "too many arguments for " + s.name);
@@ -686,6 +700,7 @@ struct Resolver {
         for (auto &e : s.exprs) expr(*e);
         break;
       case StmtKind::Graphics: graphics(s); break;
+      case StmtKind::File: file_statement(s); break;
       default: break;
     }
   }
@@ -725,6 +740,91 @@ struct Resolver {
 
   void block(Block &b) {
     for (auto &s : b) statement(*s);
+  }
+
+  // ---- files ---------------------------------------------------------------------------------
+  // The operands of a StmtKind::File statement (their layout is in parser.cpp).
+  void number_operand(Expr *e, const char *what) {
+    if (!e) return;
+    expr(*e);
+    if (!type_is_numeric(e->type)) mismatch(*e, what);
+  }
+  void string_operand(Expr &e, const char *what) {
+    expr(e);
+    if (e.type != Type::String) mismatch(e, what);
+  }
+  // A variable that INPUT #, GET, PUT or FIELD fills.
+  void file_target(Expr &e, const std::string &statement) {
+    if (e.kind != ExprKind::Name && e.kind != ExprKind::Call && e.kind != ExprKind::Member) {
+      expr(e);
+      diag.error(e.line, e.column, statement + " needs a variable here");
+      return;
+    }
+    target(e);
+  }
+
+  void file_statement(Stmt &s) {
+    const std::string &w = s.name;
+    if (w == "OPEN" || w == "OPEN LEGACY") {
+      bool legacy = w == "OPEN LEGACY";
+      string_operand(*s.exprs[0], legacy ? "OPEN needs a mode string" : "OPEN needs a file name");
+      number_operand(s.exprs[1].get(), "a file number must be a number");
+      if (legacy) string_operand(*s.exprs[2], "OPEN needs a file name");
+      number_operand(s.exprs.back().get(), "a record length must be a number");
+      return;
+    }
+    if (w == "CLOSE") {
+      for (auto &e : s.exprs) number_operand(e.get(), "a file number must be a number");
+      return;
+    }
+    number_operand(s.exprs[0].get(), "a file number must be a number");
+    if (w == "PRINT #" || w == "WRITE #" || w == "WRITE") {
+      for (size_t i = 1; i < s.exprs.size(); ++i) {
+        if (!s.exprs[i]) continue;
+        expr(*s.exprs[i]);
+        if (s.exprs[i]->type == Type::Record)
+          mismatch(*s.exprs[i], (w.substr(0, 5) + " cannot show a TYPE variable").c_str());
+      }
+      return;
+    }
+    if (w == "PRINT # USING") {
+      for (size_t i = 1; i < s.exprs.size(); ++i) expr(*s.exprs[i]);
+      if (s.exprs[1]->type != Type::String)
+        mismatch(*s.exprs[1], "PRINT USING needs a format string");
+      return;
+    }
+    if (w == "INPUT #" || w == "LINE INPUT #") {
+      for (size_t i = 1; i < s.exprs.size(); ++i) {
+        Expr &e = *s.exprs[i];
+        file_target(e, w);
+        if (w == "LINE INPUT #" && e.type != Type::String)
+          mismatch(e, "LINE INPUT # needs a string variable");
+        else if (e.type == Type::Record)
+          mismatch(e, "INPUT # cannot read a TYPE variable");
+      }
+      return;
+    }
+    if (w == "GET #" || w == "PUT #") {
+      number_operand(s.exprs[1].get(), "a record number must be a number");
+      if (s.exprs[2]) file_target(*s.exprs[2], w.substr(0, 3));
+      return;
+    }
+    if (w == "FIELD #") {
+      for (size_t i = 1; i + 1 < s.exprs.size(); i += 2) {
+        number_operand(s.exprs[i].get(), "a FIELD width must be a number");
+        Expr &e = *s.exprs[i + 1];
+        file_target(e, "FIELD");
+        if (e.type != Type::String || e.kind == ExprKind::Member)
+          mismatch(e, "FIELD needs a string variable");
+      }
+      return;
+    }
+    if (w == "LOCK #" || w == "UNLOCK #") {
+      number_operand(s.exprs[1].get(), "a record number must be a number");
+      number_operand(s.exprs[2].get(), "a record number must be a number");
+      return;
+    }
+    number_operand(s.exprs[1].get(), "a file position must be a number");  // SEEK #
   }
 
   void routine_pass(Routine &r) {

@@ -124,6 +124,7 @@ enum class StmtKind : uint8_t {
   Restore,
   Randomize,
   Graphics,  // PSET, PRESET, LINE, CIRCLE, PAINT, VIEW, WINDOW, PALETTE: see parser.cpp
+  File,      // a file statement: name says which, see "files" in parser.cpp
   Nop,       // DECLARE, DEF type statements already applied, empty
 };
 struct Stmt;

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "runtime/errors/errors.h"
+#include "runtime/files/files.h"
 #include "runtime/os/os.h"
 #include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
@@ -370,6 +371,55 @@ inline void tarn_input(int32_t count, int32_t end_line) {
     console_input(count, end_line);
   else
     rt_input(count, end_line);
+}
+
+// ---- files --------------------------------------------------------------------------------
+// A file position, record number or length: 64 bits, rounded to the even neighbour; one
+// beyond 64 bits (or NaN) becomes -1, which the file statements refuse.
+inline int64_t tarn_position(long double v) {
+  if (!(v > -9.2e18L && v < 9.2e18L)) return -1;
+  return int64_t(std::nearbyint(v));
+}
+// PRINT #n: the items as PRINT shows them (a number with one space after it), zones and the
+// line end (CR LF) in the file.
+inline void print_file_item(int32_t n, BasicString *text) { rt_print_file(n, text, 0, 0, 0); }
+inline void print_file_number(int32_t n, BasicString *text) { rt_print_file(n, text, 1, 0, 0); }
+inline void print_file_next_zone(int32_t n) { rt_print_file(n, nullptr, 0, 1, 0); }
+inline void print_file_end_line(int32_t n) { rt_print_file(n, nullptr, 0, 0, 1); }
+// PRINT #n, USING: the text built goes to the file (nothing when a value failed).
+inline void print_using_file_end(PrintUsingStatement *u, int32_t n, int32_t newline) {
+  rt_print_file(n, u->output, 0, 0, newline);
+  bstr_free(u->output);
+  bstr_free(u->format);
+  u->output = nullptr;
+  u->format = nullptr;
+}
+// WRITE [#n,] items: strings in quotes, numbers without their leading space, commas between
+// and the line ended after the last; to_file 0 writes on the screen.
+inline void tarn_write_piece(int32_t n, int32_t to_file, BasicString *text, int32_t line_end) {
+  if (to_file)
+    rt_print_file(n, text, 0, 0, line_end);
+  else
+    rt_print(text, line_end);
+}
+inline void tarn_write_end(int32_t n, int32_t to_file) {
+  tarn_write_piece(n, to_file, blank_string, 1);
+}
+inline void tarn_write_after(int32_t n, int32_t to_file, int32_t last) {
+  if (last)
+    tarn_write_end(n, to_file);
+  else
+    tarn_write_piece(n, to_file, LIT(","), 0);
+}
+inline void tarn_write_string(int32_t n, int32_t to_file, BasicString *text, int32_t last) {
+  tarn_write_piece(n, to_file, LIT("\""), 0);
+  tarn_write_piece(n, to_file, text, 0);
+  tarn_write_piece(n, to_file, LIT("\""), 0);
+  tarn_write_after(n, to_file, last);
+}
+inline void tarn_write_number(int32_t n, int32_t to_file, BasicString *text, int32_t last) {
+  tarn_write_piece(n, to_file, rt_ltrim(text), 0);
+  tarn_write_after(n, to_file, last);
 }
 
 // ---- DATA and READ -------------------------------------------------------------------------

@@ -165,7 +165,7 @@ TEST(TarnParser, ErrorsNameTheProblem) {
       {"LPRINT\n", "1:1: LPRINT is not built yet in tarn"},
       {"POKE 0, 1\n", "1:1: POKE is not built yet in tarn"},
       {"PLAY OFF\n", "1:1: PLAY OFF is not built yet in tarn"},
-      {"OPEN \"f\" FOR INPUT AS #1\n", "1:1: OPEN is not built yet in tarn"},
+      {"BLOAD \"f\"\n", "1:1: BLOAD is not built yet in tarn"},
       {"ON TIMER(1) GOSUB t\n", "1:4: ON TIMER is not built yet in tarn"},
       {"END IF\n", "1:1: END IF without its block"},
       {"EXIT WHILE\n", "1:6: expected DO, FOR, SUB or FUNCTION after EXIT"},
