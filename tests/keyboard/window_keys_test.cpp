@@ -104,6 +104,49 @@ TEST_F(WindowKeys, ASyntheticAltPressWithoutItsReleaseHoldsNothing) {
   EXPECT_NE(typed.find("hit -100308\n"), std::string::npos) << "Alt let go: " << typed;
 }
 
+// Counts the lines of the program's output that are exactly line.
+size_t lines_equal(const std::string &output, const std::string &line) {
+  size_t count = 0;
+  for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1))
+    if (at == 0 || output[at - 1] == '\n') ++count;
+  return count;
+}
+
+// The focus goes away and comes back while Shift is held (another program grabs the
+// keyboard for a moment, or a click elsewhere): the Shift is let go when the focus goes and
+// taken as held when it comes back, and its own release later does not reach the program
+// a second time.
+TEST_F(WindowKeys, AModifierHeldAcrossAFocusChangeIsReleasedOnce) {
+  if (caps_was_on) {
+    ASSERT_TRUE(x_send_keys(window, {"Caps_Lock"}));
+    ASSERT_TRUE(child_wait_stdout(&child, "hit -100301\n", 5000)) << child.out;
+  }
+  ASSERT_TRUE(x_send_keys(window, {"z"}));  // the window has the focus from here on
+  ASSERT_TRUE(child_wait_stdout(&child, "inkey 122\n", 10000)) << child.out;
+  const size_t start = child.out.size();
+  ASSERT_TRUE(xdotool({"keydown", "shift"}));
+  ASSERT_TRUE(child_wait_stdout(&child, "hit 100304\n", 10000)) << child.out;
+  Display *display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XSetInputFocus(display, None, RevertToNone, CurrentTime);
+  XSync(display, False);
+  ASSERT_TRUE(child_wait_stdout(&child, "hit -100304\n", 10000)) << child.out;
+  XSetInputFocus(display, window, RevertToParent, CurrentTime);
+  XSync(display, False);
+  XCloseDisplay(display);
+  // A key typed with the Shift still held comes after the focus in the event stream.
+  ASSERT_TRUE(xdotool({"key", "x"}));
+  ASSERT_TRUE(child_wait_stdout(&child, "inkey 88\n", 10000)) << child.out;
+  ASSERT_TRUE(xdotool({"keyup", "shift"}));
+  ASSERT_TRUE(xdotool({"key", "y"}));
+  ASSERT_TRUE(child_wait_stdout(&child, "hit -121\n", 10000)) << child.out;
+  const std::string typed = child.out.substr(start);
+  if (caps_was_on) x_send_keys(window, {"Caps_Lock"});
+  EXPECT_EQ(lines_equal(typed, "hit 100304\n"), 1u) << typed;
+  EXPECT_EQ(lines_equal(typed, "hit -100304\n"), 1u) << typed;
+  EXPECT_EQ(output_lines_with(typed, "inkey "), (std::vector<std::string>{"88", "121"})) << typed;
+}
+
 // Caps Lock and Num Lock reach the runtime through the lock-key synchronisation, which
 // follows the host's lock lights: turning a lock on is a press of its code, off a release.
 TEST_F(WindowKeys, LockKeysFollowTheHostsLockLights) {

@@ -296,7 +296,8 @@ void keyboard_focus_lost() {
 }
 
 // Back in focus: the modifiers held now and the lock states are the host's, whatever
-// happened to them elsewhere, before the next key is read.
+// happened to them elsewhere, before the next key is read. A modifier found held was
+// pressed where the program did not see it: the program is not told of its release either.
 void keyboard_focus_gained() {
   struct Modifier {
     HostKey host;
@@ -313,9 +314,10 @@ void keyboard_focus_gained() {
   {
     ProducerTurn turn;
     for (int i = 0; i < 6; ++i) {
-      if (held[i])
+      if (held[i]) {
+        if (!key_is_down(modifiers[i].code)) swallow_key(modifiers[i].code);
         key_down_add(modifiers[i].code);
-      else
+      } else
         key_down_remove(modifiers[i].code);
     }
     bios_shift_flags_update();
