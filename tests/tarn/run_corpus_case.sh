@@ -11,11 +11,14 @@ source=$2
 work=$3
 name=$(basename "$source" .bas)
 base=${source%.bas}
-mkdir -p "$work"
+mkdir -p "$work" && work=$(cd "$work" && pwd) || exit 1
 "$tarn" --console -c -o "$work/$name" "$source" || { echo "tarn failed on $source"; exit 1; }
 input=/dev/null
 [ -f "$base.in" ] && input=$base.in
-timeout 60 "$work/$name" <"$input" >"$work/$name.stdout" 2>"$work/$name.stderr"
+# Each program runs in an empty folder of its own, so the files one makes never meet
+# another's or what an earlier, interrupted run left behind.
+rm -rf "$work/$name.run" && mkdir -p "$work/$name.run" || exit 1
+(cd "$work/$name.run" && timeout 60 "$work/$name" <"$input" >"$work/$name.stdout" 2>"$work/$name.stderr")
 status=$?
 failed=0
 if ! diff -u "$base.out" "$work/$name.stdout"; then
