@@ -88,7 +88,7 @@ struct Fill {
 #endif
 
   // Bit i set: pixel p + i has the border colour, for i < n (n <= 64, all in the row).
-  uint64_t border_bits(size_t p, int32_t n) const {
+  __attribute__((always_inline)) uint64_t border_bits(size_t p, int32_t n) const {
 #if defined(__SSE2__)
     if (n == 64) return border_bits64(p);
     // A shorter run: the 64 pixels ending with it (the buffer holds them all; those
@@ -105,7 +105,7 @@ struct Fill {
 
   // Bit i set: pixel (x + i, y) is open (neither visited nor of the border colour), for
   // i < n; the bits from n up are clear.
-  uint64_t open_bits(int32_t y, int32_t x, int32_t n) const {
+  __attribute__((always_inline)) uint64_t open_bits(int32_t y, int32_t x, int32_t n) const {
     size_t p = static_cast<size_t>(y) * stride + static_cast<size_t>(x);
     size_t w = p >> 6, shift = p & 63;
     uint64_t seen = visited[w] >> shift;
