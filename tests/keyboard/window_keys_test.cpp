@@ -29,6 +29,16 @@ class WindowKeys : public ProgramWindowTest {
     ASSERT_TRUE(child_wait_stdout(&child, "caps ", 10000)) << child.out;
     caps_was_on = child.out.find("caps on\n") != std::string::npos;
   }
+  // Caps Lock off (the letters typed are lower case) and the focus in the window, from a z
+  // typed and read back.
+  void take_focus_with_caps_off() {
+    if (caps_was_on) {
+      ASSERT_TRUE(x_send_keys(window, {"Caps_Lock"}));
+      ASSERT_TRUE(child_wait_stdout(&child, "hit -100301\n", 5000)) << child.out;
+    }
+    ASSERT_TRUE(x_send_keys(window, {"z"}));
+    ASSERT_TRUE(child_wait_stdout(&child, "inkey 122\n", 10000)) << child.out;
+  }
   bool caps_was_on = false;  // the display keeps its lock state between clients
 };
 
@@ -86,12 +96,7 @@ bool send_synthetic_press(unsigned long window, KeySym keysym) {
 // tools do. The keys typed next carry the real modifier state, without Alt: the Alt is
 // let go, so a and Enter arrive as themselves, not as Alt+A and the full-screen toggle.
 TEST_F(WindowKeys, ASyntheticAltPressWithoutItsReleaseHoldsNothing) {
-  if (caps_was_on) {
-    ASSERT_TRUE(x_send_keys(window, {"Caps_Lock"}));
-    ASSERT_TRUE(child_wait_stdout(&child, "hit -100301\n", 5000)) << child.out;
-  }
-  ASSERT_TRUE(x_send_keys(window, {"z"}));  // the window has the focus from here on
-  ASSERT_TRUE(child_wait_stdout(&child, "inkey 122\n", 10000)) << child.out;
+  ASSERT_NO_FATAL_FAILURE(take_focus_with_caps_off());
   const size_t start = child.out.size();
   ASSERT_TRUE(send_synthetic_press(window, XK_Alt_L));
   ASSERT_TRUE(child_wait_stdout(&child, "hit 100308\n", 10000)) << child.out;
@@ -117,12 +122,7 @@ size_t lines_equal(const std::string &output, const std::string &line) {
 // taken as held when it comes back, and its own release later does not reach the program
 // a second time.
 TEST_F(WindowKeys, AModifierHeldAcrossAFocusChangeIsReleasedOnce) {
-  if (caps_was_on) {
-    ASSERT_TRUE(x_send_keys(window, {"Caps_Lock"}));
-    ASSERT_TRUE(child_wait_stdout(&child, "hit -100301\n", 5000)) << child.out;
-  }
-  ASSERT_TRUE(x_send_keys(window, {"z"}));  // the window has the focus from here on
-  ASSERT_TRUE(child_wait_stdout(&child, "inkey 122\n", 10000)) << child.out;
+  ASSERT_NO_FATAL_FAILURE(take_focus_with_caps_off());
   const size_t start = child.out.size();
   ASSERT_TRUE(xdotool({"keydown", "shift"}));
   ASSERT_TRUE(child_wait_stdout(&child, "hit 100304\n", 10000)) << child.out;
