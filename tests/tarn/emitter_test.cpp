@@ -100,8 +100,9 @@ TEST(TarnEmitter, GraphicsStatementsCallTheRuntime) {
       {"PALETTE", "rt_palette(0, 0, 0)"},
       {"PALETTE 1, c&", "rt_palette(int16_t(1), (*v_c_lng), 1)"},
       {"DIM a%(20): PALETTE USING a%(3)",
-       "tarn_palette_using(a_a_int, int32_t(int16_t(3)), 1, 16)"},
-      {"DIM a&(20): PALETTE USING a&", "tarn_palette_using(a_a_lng, 0, 0, 32)"},
+       "tarn_palette_using(&a_a_int, &tarn_element<int16_t>(&a_a_int, int32_t(int16_t(3))), "
+       "16)"},
+      {"DIM a&(20): PALETTE USING a&", "tarn_palette_using(&a_a_lng, nullptr, 32)"},
       {"DRAW \"R4\"", "rt_draw(LIT(\"R4\"))"},
       {"PRINT POINT(0); PMAP(1, 2)", "rt_point(float(int16_t(0)), 0, 0)"},
       {"PRINT PMAP(1, 2)", "rt_pmap(float(int16_t(1)), int16_t(2))"},
