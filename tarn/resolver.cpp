@@ -340,11 +340,13 @@ struct Resolver {
   }
 
   // An array named alone (LBOUND(a), ERASE a) or with empty parentheses (an argument
-  // `a()`): its symbol; an array no DIM has named yet is a dynamic one, not dimensioned.
-  bool whole_array(Expr &e) {
+  // `a()`): its symbol. An argument may name an array nothing has dimensioned yet (the
+  // routine may REDIM it): a dynamic one.
+  bool whole_array(Expr &e, bool create) {
     std::string key = key_of(e.text, e.deftype, true);
     Symbol *s = find(key);
     if (!s) {
+      if (!create) return false;
       if (keyword_not_built(e.text) || builtin_find(e.text, false) >= 0) return false;
       Type t = has_suffix(e.text) ? type_of_suffix(e.text.back()) : e.deftype;
       s = add(key, SymbolKind::Array, t, e.text);
@@ -363,7 +365,7 @@ struct Resolver {
   // An argument of a SUB or FUNCTION: `a()` passes the whole array.
   void argument(Expr &a) {
     if (a.kind == ExprKind::Call && a.args.empty() && !find_routine(a.text)) {
-      if (!whole_array(a)) diag.error(a.line, a.column, a.text + "() is not an array");
+      if (!whole_array(a, true)) diag.error(a.line, a.column, a.text + "() is not an array");
       return;
     }
     expr(a);
@@ -389,7 +391,7 @@ struct Resolver {
     if (e.args.empty() || e.args.size() > 2 || !e.args[0] ||
         (e.args[0]->kind != ExprKind::Name &&
          !(e.args[0]->kind == ExprKind::Call && e.args[0]->args.empty())) ||
-        !whole_array(*e.args[0])) {
+        !whole_array(*e.args[0], false)) {
       diag.error(e.line, e.column,
                  e.text + " needs an array name: " + e.text + "(a [, dimension])");
       return;
@@ -812,7 +814,8 @@ struct Resolver {
       case StmtKind::Dim: dim(s); break;
       case StmtKind::Erase:
         for (auto &e : s.exprs)
-          if (!whole_array(*e)) diag.error(e->line, e->column, "ERASE needs an array name");
+          if (!whole_array(*e, false))
+            diag.error(e->line, e->column, "ERASE needs an array: " + e->text + " is none");
         break;
       case StmtKind::Const:
         for (auto &d : s.dims) {

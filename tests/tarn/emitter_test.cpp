@@ -114,6 +114,33 @@ TEST(TarnEmitter, GraphicsStatementsCallTheRuntime) {
   }
 }
 
+// Arrays: every subscript of an element goes to the glue, bounds in (lower, upper) pairs
+// with OPTION BASE's lower bound where DIM gives none; parameters pass the caller's array.
+TEST(TarnEmitter, ArraysGoThroughTheGlue) {
+  auto t = translate_text(
+      "OPTION BASE 1\nDIM g(2, -1 TO 3)\ng(1, 2) = 5\nREDIM PRESERVE d$(4)\nERASE g, d$\n"
+      "s g()\nSUB s (a())\nSTATIC n\nPRINT LBOUND(a, 2)\nDIM w(2)\nEND SUB\n");
+  ASSERT_TRUE(t->program) << t->errors();
+  std::string cpp = t->cpp();
+  const char *pieces[] = {
+      "static TarnArray a_g_sng = tarn_array(0);",
+      "static TarnArray a_d_str = tarn_array(TARN_ARRAY_STRINGS | TARN_ARRAY_DYNAMIC);",
+      "tarn_dim(&a_g_sng, sizeof(float), TARN_DIM, 1, int32_t(int16_t(2)), "
+      "int32_t(tarn_neg16(int16_t(1))), int32_t(int16_t(3)))",
+      "tarn_store(tarn_element<float>(&a_g_sng, int32_t(int16_t(1)), int32_t(int16_t(2))), "
+      "float(int16_t(5)))",
+      "tarn_dim(&a_d_str, 8, TARN_REDIM_PRESERVE, 1, int32_t(int16_t(4)))",
+      "tarn_erase(&a_g_sng); tarn_erase(&a_d_str)",
+      "sub_s(&a_g_sng)",
+      "static void sub_s(TarnArray *p_a) {",
+      "tarn_bound(p_a, int32_t(int16_t(2)), false)",
+      "static float *st1_v_n_sng = nullptr;",  // the STATIC n lives for the whole run
+      "TarnArray a_w_sng = tarn_array(0);",    // a local array, given back on the way out
+      "tarn_array_release(&a_w_sng);",
+  };
+  for (const char *piece : pieces) EXPECT_TRUE(has(cpp, piece)) << piece << "\n" << cpp;
+}
+
 TEST(TarnEmitter, OutputIsDeterministic) {
   const char *source = "DIM b(3)\nz = 1: y$ = \"a\": a = 2\nFOR i = 1 TO 3: b(i) = i: NEXT\n";
   auto one = translate_text(source);
