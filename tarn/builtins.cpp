@@ -53,6 +53,9 @@ const Builtin BUILTINS[] = {
     {"LEFT$", false, Type::String, "$l", "rt_left($1, $2)"},
     {"RIGHT$", false, Type::String, "$l", "rt_right($1, $2)"},
     {"MID$", false, Type::String, "$lL", "rt_mid($1, $2, $3, $P)"},
+    // LBOUND(array[, dimension]), UBOUND: the array is a name alone (see the resolver).
+    {"LBOUND", false, Type::Long, "vL", "@LBOUND"},
+    {"UBOUND", false, Type::Long, "vL", "@UBOUND"},
     {"LEN", false, Type::Long, "$", "rt_len($1)"},
     {"LEN", false, Type::Long, "v", "@LENOF"},
     {"UCASE$", false, Type::String, "$", "rt_ucase($1)"},
@@ -117,8 +120,8 @@ int32_t builtin_find(const std::string &name, bool statement) {
 // that uses one gets an error naming it rather than a wrong program.
 bool keyword_not_built(const std::string &name) {
   static const char *const NOT_BUILT[] = {
-      "LPRINT", "POKE",   "DEF",    "OUT",   "WAIT",     "CHAIN", "SHELL", "ERASE", "ENVIRON",
-      "TIMER",  "COMMON", "OPTION", "CALLS", "ABSOLUTE", "BLOAD", "BSAVE", "ON",    "KEY",
+      "LPRINT", "POKE",   "DEF",   "OUT",      "WAIT",  "CHAIN", "SHELL", "ENVIRON",
+      "TIMER",  "COMMON", "CALLS", "ABSOLUTE", "BLOAD", "BSAVE", "ON",    "KEY",
   };
   for (const char *w : NOT_BUILT)
     if (name == w) return true;

@@ -136,12 +136,15 @@ struct Emitter {
 
   std::string index(const Expr &e) { return conv(e, Type::Long); }
 
+  // The TarnArray of an array: the variable, or a parameter's pointer to the caller's.
+  static std::string array_ref(const Symbol &s) { return s.parameter ? s.cpp : "&" + s.cpp; }
+
   std::string element(const Expr &e) {
     const Symbol &s = *e.symbol;
-    if (s.type == Type::String)
-      return "tarn_string_element(" + s.cpp + ", " + index(*e.args[0]) + ")";
-    return "tarn_element<" + ctype(s.type, s.record) + ">(" + s.cpp + ", " + index(*e.args[0]) +
-           ")";
+    std::string at = array_ref(s);
+    for (auto &a : e.args) at += ", " + index(*a);
+    if (s.type == Type::String) return "tarn_string_element(" + at + ")";
+    return "tarn_element<" + ctype(s.type, s.record) + ">(" + at + ")";
   }
 
   // An lvalue (numbers) or the BasicString (strings) of an assignable expression.
@@ -331,7 +334,9 @@ struct Emitter {
       bool variable = a.symbol && a.symbol->kind != SymbolKind::Constant && a.type == p.type &&
                       (a.kind == ExprKind::Name || a.kind == ExprKind::Call) && !p.by_value &&
                       !a.parenthesized;
-      if (p.type == Type::Record) {
+      if (p.kind == SymbolKind::Array) {
+        s += array_ref(*a.symbol);
+      } else if (p.type == Type::Record) {
         s += "&" + lvalue(a);
       } else if (p.type == Type::String) {
         s += variable ? lvalue(a) : "TarnStringArgument(" + str(a) + ").text";
@@ -404,6 +409,10 @@ struct Emitter {
     Type t = a.type;
     // LEN of a number or a TYPE variable: its bytes, as GET and PUT move them.
     if (what == "LENOF") return "int32_t(sizeof(" + lvalue(a) + "))";
+    if (what == "LBOUND" || what == "UBOUND")
+      return "tarn_bound(" + array_ref(*a.symbol) + ", " +
+             (e.args.size() > 1 ? conv(*e.args[1], Type::Long) : std::string("1")) + ", " +
+             (what == "UBOUND" ? "true" : "false") + ")";
     if (what == "STR") {
       switch (t) {
         case Type::Integer: return "rt_str_integer(" + num(a) + ")";
@@ -797,17 +806,33 @@ struct Emitter {
         return;
       case StmtKind::End: statement_line(s, "rt_end()"); return;
       case StmtKind::Dim: {
+        // Every array of the statement in one: after an error the rest are left alone.
+        std::string code;
+        bool temporaries = false;
+        const char *kind = (s.flags & 8)   ? "TARN_REDIM_PRESERVE"
+                           : (s.flags & 1) ? "TARN_REDIM"
+                                           : "TARN_DIM";
         for (auto &d : s.dims) {
-          if (!d.is_array || !d.symbol) continue;
+          if (!d.is_array || !d.symbol || d.bounds.empty()) continue;
           const Symbol &sym = *d.symbol;
-          std::string lower =
-              d.bounds[0].first ? conv(*d.bounds[0].first, Type::Long) : "tarn_option_base";
-          std::string upper = conv(*d.bounds[0].second, Type::Long);
-          std::string size =
-              sym.type == Type::String ? "8" : "sizeof(" + ctype(sym.type, sym.record) + ")";
-          statement_line(s, sym.cpp + " = rt_dim(" + lower + ", " + upper + ", " + size + ", " +
-                                (sym.type == Type::String ? "1" : "0") + ", 0)");
+          std::string bounds;
+          for (auto &b : d.bounds) {
+            bounds +=
+                ", " + (b.first ? conv(*b.first, Type::Long) : std::to_string(program.option_base));
+            bounds += ", " + conv(*b.second, Type::Long);
+            temporaries |= makes_temporaries(b.first.get()) || makes_temporaries(b.second.get());
+          }
+          code += (code.empty() ? "" : "; ") + std::string("tarn_dim(") + array_ref(sym) + ", " +
+                  element_size(sym) + ", " + kind + bounds + ")";
         }
+        if (!code.empty()) statement_line(s, code, temporaries);
+        return;
+      }
+      case StmtKind::Erase: {
+        std::string code;
+        for (auto &e : s.exprs)
+          code += (code.empty() ? "" : "; ") + ("tarn_erase(" + array_ref(*e->symbol) + ")");
+        statement_line(s, code, false);
         return;
       }
       case StmtKind::Const: return;
@@ -978,8 +1003,8 @@ struct Emitter {
              ", " + n(s.flags) + ")";
     if (w == "PALETTE USING") {
       const Expr &a = *s.exprs[0];
-      return "tarn_palette_using(" + a.symbol->cpp + ", " +
-             (a.args.empty() ? std::string("0, 0") : index(*a.args[0]) + ", 1") + ", " +
+      return "tarn_palette_using(" + array_ref(*a.symbol) + ", " +
+             (a.args.empty() ? std::string("nullptr") : "&" + element(a)) + ", " +
              (a.type == Type::Integer ? "16" : "32") + ")";
     }
     return "rt_palette(" + whole(slot(0)) + ", " + whole(slot(1)) + ", " + n(s.flags) + ")";
@@ -1128,10 +1153,26 @@ struct Emitter {
     for (size_t i = 0; i < r.params.size(); ++i) {
       if (i) s += ", ";
       const Symbol &p = *r.params[i];
-      s +=
-          p.type == Type::String ? "BasicString *" + p.cpp : ctype(p.type, p.record) + " *" + p.cpp;
+      s += p.kind == SymbolKind::Array ? "TarnArray *" + p.cpp
+           : p.type == Type::String    ? "BasicString *" + p.cpp
+                                       : ctype(p.type, p.record) + " *" + p.cpp;
     }
     return s + ")";
+  }
+
+  static std::string element_size(const Symbol &s) {
+    return s.type == Type::String ? "8" : "sizeof(" + ctype(s.type, s.record) + ")";
+  }
+  static std::string array_flags(const Symbol &s) {
+    std::string f = s.type == Type::String ? "TARN_ARRAY_STRINGS" : "";
+    if (s.dynamic) f += f.empty() ? "TARN_ARRAY_DYNAMIC" : " | TARN_ARRAY_DYNAMIC";
+    return f.empty() ? "0" : f;
+  }
+  // An array used without DIM: dimensioned when its routine starts (a STATIC one once).
+  std::string implicit_dim(const Symbol &s) {
+    std::string code = "tarn_dim(&" + s.cpp + ", " + element_size(s) + ", TARN_DIM";
+    for (int i = 0; i < s.dims; ++i) code += ", " + std::to_string(program.option_base) + ", 10";
+    return code + ");  // " + s.name + "()";
   }
 
   void create_symbol(const Symbol &s, bool global) {
@@ -1143,14 +1184,19 @@ struct Emitter {
         line(decl + " = new_record<" + ctype(s.type, s.record) + ">();  // " + s.name);
       else
         line(decl + " = new_cell<" + ctype(s.type, s.record) + ">();  // " + s.name);
-    } else if (s.kind == SymbolKind::Array) {
-      std::string size = s.type == Type::String ? "8" : "sizeof(" + ctype(s.type, s.record) + ")";
-      if (s.is_static)  // used without DIM: 0 TO 10
-        line((global ? s.cpp : "ArrayDescriptor *" + s.cpp) + " = rt_dim(0, 10, " + size + ", " +
-             (s.type == Type::String ? "1" : "0") + ", 0);  // " + s.name + "()");
-      else
-        line((global ? s.cpp : "ArrayDescriptor *" + s.cpp) + " = nullptr;  // " + s.name + "()");
+    } else if (s.kind == SymbolKind::Array && !s.parameter) {
+      if (!global) line("TarnArray " + s.cpp + " = tarn_array(" + array_flags(s) + ");");
+      if (s.implicit) line(implicit_dim(s));
     }
+  }
+  // The declaration of a variable of the program: the main module's, or a STATIC one.
+  static void declare_global(std::ostream &o, const Symbol &s) {
+    if (s.kind == SymbolKind::Variable)
+      o << "static " << (s.type == Type::String ? "BasicString *" : ctype(s.type, s.record) + " *")
+        << s.cpp << " = nullptr;  // " << s.name << "\n";
+    if (s.kind == SymbolKind::Array)
+      o << "static TarnArray " << s.cpp << " = tarn_array(" << array_flags(s) << ");  // " << s.name
+        << "()\n";
   }
 
   // The body of a routine: statements, then the RETURN dispatch.
@@ -1172,11 +1218,13 @@ struct Emitter {
     line("rt_routine_enter(&frame);");
     line("const uint32_t &routine_mark = frame.temp_mark;");
     line("uint32_t point = 0;");
-    std::vector<const Symbol *> strings;
+    std::vector<const Symbol *> strings, arrays;
     for (auto &kv : r.symbols) {
       const Symbol &s = *kv.second;
+      if (s.is_static) continue;  // made with the main module's variables
       if (s.kind == SymbolKind::Variable || s.kind == SymbolKind::Array) create_symbol(s, false);
       if (s.kind == SymbolKind::Variable && s.type == Type::String) strings.push_back(&s);
+      if (s.kind == SymbolKind::Array && !s.parameter) arrays.push_back(&s);
       if (s.kind == SymbolKind::Result) {
         if (s.type == Type::String) {
           line("BasicString *result = bstr_new(0, 0);");
@@ -1198,6 +1246,7 @@ struct Emitter {
     out << body.str();
     out << "tarn_exit:\n";
     for (const Symbol *s : strings) line("bstr_free(" + s->cpp + ");");
+    for (const Symbol *s : arrays) line("tarn_array_release(&" + s->cpp + ");");
     if (r.is_function) {
       if (r.type == Type::String) {
         line("rt_routine_exit(&frame);");
@@ -1236,15 +1285,10 @@ struct Emitter {
 
     out << "\n// The main module's variables: cells in variable storage, made before the first "
            "statement.\n";
-    for (auto &kv : m.symbols) {
-      const Symbol &s = *kv.second;
-      if (s.kind == SymbolKind::Variable)
-        out << "static "
-            << (s.type == Type::String ? "BasicString *" : ctype(s.type, s.record) + " *") << s.cpp
-            << " = nullptr;  // " << s.name << "\n";
-      if (s.kind == SymbolKind::Array)
-        out << "static ArrayDescriptor *" << s.cpp << " = nullptr;  // " << s.name << "()\n";
-    }
+    for (auto &kv : m.symbols) declare_global(out, *kv.second);
+    for (auto &r : program.routines)
+      for (auto &kv : r->symbols)
+        if (kv.second->is_static) declare_global(out, *kv.second);  // STATIC locals
     out << "static RoutineFrame main_frame;\n";
     out << "static int32_t tarn_error_target = 0;  // the ON ERROR GOTO label in force\n";
     // Routines follow the variables they share.
@@ -1255,6 +1299,9 @@ struct Emitter {
     }
     out << "\nstatic void tarn_create_variables() {\n";
     for (auto &kv : m.symbols) create_symbol(*kv.second, true);
+    for (auto &r : program.routines)
+      for (auto &kv : r->symbols)
+        if (kv.second->is_static) create_symbol(*kv.second, true);
     out << "}\n";
 
     out << "\n// The main module.\nstatic void tarn_main_module() {\n";

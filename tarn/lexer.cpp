@@ -4,6 +4,7 @@
 // with the next byte, so any input gives tokens and errors, never a failure.
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 
 #include "tarn/tarn.h"
@@ -65,6 +66,23 @@ struct Lexer {
   int32_t line = 1;
   uint32_t line_start = 0;
   bool at_line_start = true;
+  std::string metacommand;  // $DYNAMIC or $STATIC in this line's comment
+
+  // A comment: skipped, except that the metacommands $DYNAMIC and $STATIC at its start go
+  // to the parser as the text of the line's end.
+  void comment() {
+    uint32_t at = pos;
+    while (at < file.text.size() && (file.text[at] == ' ' || file.text[at] == '\t')) ++at;
+    for (const char *word : {"$DYNAMIC", "$STATIC"}) {
+      size_t n = std::strlen(word), i = 0;
+      while (i < n && at + i < file.text.size() &&
+             std::toupper(uint8_t(file.text[at + i])) == word[i])
+        ++i;
+      if (i == n && (at + n >= file.text.size() || !name_part(uint8_t(file.text[at + n]))))
+        metacommand = word;
+    }
+    skip_to_line_end();
+  }
 
   int32_t column() const { return int32_t(pos - line_start) + 1; }
   char peek(uint32_t ahead = 0) const {
@@ -121,7 +139,8 @@ struct Lexer {
       uint32_t start = pos;
       int32_t col = column();
       if (c == '\n') {
-        add(Tok::EndOfLine, "", start, col);
+        add(Tok::EndOfLine, metacommand, start, col);
+        metacommand.clear();
         ++pos;
         ++line;
         line_start = pos;
@@ -135,7 +154,8 @@ struct Lexer {
       bool first = at_line_start;
       at_line_start = false;
       if (c == '\'') {
-        skip_to_line_end();
+        ++pos;
+        comment();
         continue;
       }
       if (std::isdigit(c) && first) {
@@ -161,7 +181,7 @@ struct Lexer {
           ++pos;
         }
         if (text == "REM") {
-          skip_to_line_end();
+          comment();
           continue;
         }
         add(Tok::Name, text, start, col);
@@ -219,7 +239,7 @@ struct Lexer {
       diagnostics.error(line, col, std::string("unexpected character '") + shown + "'");
       ++pos;
     }
-    add(Tok::EndOfLine, "", pos, column());
+    add(Tok::EndOfLine, metacommand, pos, column());
     add(Tok::End, "", pos, column());
   }
 };

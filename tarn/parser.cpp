@@ -65,7 +65,9 @@ struct Parser {
   int depth = 0;
   int pending_next = 0;  // NEXT i, j: loops still to close with the same NEXT
   int32_t current_basic_line = 0;
-  Routine *routine = nullptr;  // the routine being parsed (main module included)
+  Routine *routine = nullptr;   // the routine being parsed (main module included)
+  bool dynamic_arrays = false;  // $DYNAMIC in force (until $STATIC)
+  bool array_declared = false;  // a DIM, REDIM, STATIC or SHARED of an array came before
 
   Parser(const SourceFile &f, const std::vector<Token> &t, Diagnostics &d)
       : file(f), toks(t), diag(d) {
@@ -327,6 +329,8 @@ struct Parser {
         continue;
       }
       if (tok().kind == Tok::EndOfLine) {
+        if (tok().text == "$DYNAMIC") dynamic_arrays = true;
+        if (tok().text == "$STATIC") dynamic_arrays = false;
         advance();
         current_basic_line = 0;
         // A line number or a label opens the line.
@@ -480,6 +484,21 @@ struct Parser {
     }
     if (w == "DIM" || w == "REDIM" || w == "STATIC" || w == "SHARED") return dim_statement();
     if (w == "CONST") return const_statement();
+    if (w == "ERASE") {
+      advance();
+      auto s = new_stmt(StmtKind::Erase, t);
+      do {
+        const Token a = tok();
+        std::string name = expect_identifier("an array name");
+        if (name.empty()) return nullptr;
+        if (accept_op("(")) expect_op(")");
+        auto e = make(ExprKind::Call, a, name);
+        e->deftype = deftype_of(name);
+        s->exprs.push_back(std::move(e));
+      } while (accept_op(","));
+      return s;
+    }
+    if (w == "OPTION") return option_base();
     if (w == "DECLARE") {
       skip_statement();
       return nullptr;
@@ -707,10 +726,7 @@ struct Parser {
       if (array.empty()) return failed();
       auto e = make(ExprKind::Call, a, array);
       e->deftype = deftype_of(array);
-      if (accept_op("(") && !accept_op(")")) {
-        e->args.push_back(expression());
-        expect_op(")");
-      }
+      if (accept_op("(")) e->args = argument_list();
       s->exprs.push_back(std::move(e));
     } else if (w == "PALETTE") {
       if (!at_statement_or_else()) {
@@ -1177,11 +1193,10 @@ struct Parser {
     if (w == "REDIM") s->flags |= 1;
     if (w == "STATIC") s->flags |= 4;
     if (w == "SHARED") s->flags |= 2;
-    if (accept_name("SHARED")) s->flags |= 2;
-    if (accept_name("PRESERVE")) {
-      error_here("REDIM PRESERVE is not built yet in tarn");
-      skip_statement();
-      return nullptr;
+    // REDIM [SHARED] [PRESERVE] in either order (QB64 spells it _PRESERVE).
+    for (int i = 0; i < 2; ++i) {
+      if (accept_name("SHARED")) s->flags |= 2;
+      if (w == "REDIM" && (accept_name("PRESERVE") || accept_name("_PRESERVE"))) s->flags |= 8;
     }
     do {
       DimItem item;
@@ -1193,8 +1208,10 @@ struct Parser {
         return nullptr;
       }
       item.deftype = deftype_of(item.name);
+      item.dynamic = dynamic_arrays;
       if (accept_op("(")) {
         item.is_array = true;
+        array_declared = true;
         if (!accept_op(")")) {
           for (;;) {
             ExprPtr a = expression();
@@ -1213,6 +1230,33 @@ struct Parser {
       s->dims.push_back(std::move(item));
     } while (accept_op(","));
     return s;
+  }
+
+  // OPTION BASE 0 | 1: the lower bound of arrays whose DIM gives none, and of arrays used
+  // without DIM. It belongs to the main module, once, before any array.
+  StmtPtr option_base() {
+    const Token t = tok();
+    advance();
+    if (!expect_name("BASE")) {
+      skip_statement();
+      return nullptr;
+    }
+    if (tok().kind != Tok::Number || (tok().text != "0" && tok().text != "1")) {
+      error_here("OPTION BASE takes 0 or 1");
+      skip_statement();
+      return nullptr;
+    }
+    const int32_t base = tok().text == "1" ? 1 : 0;
+    advance();
+    if (routine != &program->main)
+      diag.error(t.line, t.column, "OPTION BASE belongs to the main module");
+    else if (program->option_base_line)
+      diag.error(t.line, t.column, "OPTION BASE is given twice");
+    else if (array_declared)
+      diag.error(t.line, t.column, "OPTION BASE must come before the arrays it sets");
+    program->option_base = base;
+    program->option_base_line = t.line;
+    return new_stmt(StmtKind::Nop, t);
   }
 
   StmtPtr const_statement() {
@@ -1522,8 +1566,7 @@ struct Parser {
       sym->type = deftype_of(sym->name);
       if (accept_op("(")) {
         expect_op(")");
-        sym->kind = SymbolKind::Array;
-        sym->dims = 1;
+        sym->kind = SymbolKind::Array;  // its dimensions: from its uses in the routine
       }
       if (accept_name("AS")) {
         std::string as;

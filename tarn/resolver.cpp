@@ -95,6 +95,14 @@ struct Resolver {
   std::map<std::string, std::string> main_as_declared;
   std::map<Routine *, std::map<std::string, std::string>> routine_as_declared;
   std::set<std::string> labels;
+  int routine_index = 0;  // names the STATIC variables of the routine apart
+  // Array arguments whose parameter's dimensions are known only once the routine is read.
+  struct ArrayArgument {
+    const Symbol *array;
+    const Symbol *parameter;
+    int32_t line, column;
+  };
+  std::vector<ArrayArgument> array_arguments;
 
   Type type_from_as(const std::string &as, int32_t line, int32_t column,
                     std::string *record = nullptr) {
@@ -138,6 +146,8 @@ struct Resolver {
   Symbol *find(const std::string &key) {
     auto it = routine->symbols.find(key);
     if (it != routine->symbols.end()) return it->second.get();
+    auto shared = routine->shared_names.find(key);
+    if (shared != routine->shared_names.end()) return shared->second;
     if (routine != &program.main) {
       auto m = program.main.symbols.find(key);
       if (m != program.main.symbols.end() &&
@@ -158,7 +168,15 @@ struct Resolver {
     sym->cpp = cpp_name(kind == SymbolKind::Array ? "a_" : "v_", plain);
     Symbol *raw = sym.get();
     routine->symbols[key] = std::move(sym);
+    if (routine->is_static && (kind == SymbolKind::Variable || kind == SymbolKind::Array))
+      make_static(*raw);
     return raw;
+  }
+  // A STATIC local lives for the whole run: a variable of the program with its own name.
+  void make_static(Symbol &sym) {
+    if (sym.is_static) return;
+    sym.is_static = true;
+    sym.cpp = "st" + std::to_string(routine_index) + "_" + sym.cpp;
   }
 
   Routine *find_routine(const std::string &name) {
@@ -321,17 +339,84 @@ struct Resolver {
     e.type = t;
   }
 
+  // An array named alone (LBOUND(a), ERASE a) or with empty parentheses (an argument
+  // `a()`): its symbol. An argument may name an array nothing has dimensioned yet (the
+  // routine may REDIM it): a dynamic one.
+  bool whole_array(Expr &e, bool create) {
+    std::string key = key_of(e.text, e.deftype, true);
+    Symbol *s = find(key);
+    if (!s) {
+      if (!create) return false;
+      if (keyword_not_built(e.text) || builtin_find(e.text, false) >= 0) return false;
+      Type t = has_suffix(e.text) ? type_of_suffix(e.text.back()) : e.deftype;
+      s = add(key, SymbolKind::Array, t, e.text);
+      s->dynamic = true;
+    }
+    e.symbol = s;
+    e.type = s->type;
+    e.record = s->record;
+    return true;
+  }
+  bool is_whole_array(const Expr &e) {
+    return e.kind == ExprKind::Call && e.args.empty() && e.symbol &&
+           e.symbol->kind == SymbolKind::Array;
+  }
+
+  // An argument of a SUB or FUNCTION: `a()` passes the whole array.
+  void argument(Expr &a) {
+    if (a.kind == ExprKind::Call && a.args.empty() && !find_routine(a.text)) {
+      if (!whole_array(a, true)) diag.error(a.line, a.column, a.text + "() is not an array");
+      return;
+    }
+    expr(a);
+  }
+
+  // Array subscripts: as many as the array has dimensions (a parameter's first use sets them).
+  void dimensions_used(Expr &e, Symbol &s) {
+    if (e.args.empty()) {
+      diag.error(e.line, e.column, s.name + "() needs subscripts here");
+      return;
+    }
+    if (!s.dims && int(e.args.size()) <= TARN_DIMENSIONS) s.dims = int(e.args.size());
+    if (int(e.args.size()) != s.dims)
+      diag.error(e.line, e.column,
+                 "array " + s.name + " has " + std::to_string(s.dims) + " dimensions, not " +
+                     std::to_string(e.args.size()));
+  }
+
+  // LBOUND(array[, dimension]) and UBOUND.
+  void bound_function(Expr &e) {
+    e.builtin = builtin_find(e.text, false);
+    e.type = Type::Long;
+    if (e.args.empty() || e.args.size() > 2 || !e.args[0] ||
+        (e.args[0]->kind != ExprKind::Name &&
+         !(e.args[0]->kind == ExprKind::Call && e.args[0]->args.empty())) ||
+        !whole_array(*e.args[0], false)) {
+      diag.error(e.line, e.column,
+                 e.text + " needs an array name: " + e.text + "(a [, dimension])");
+      return;
+    }
+    if (e.args.size() == 2) {
+      expr(*e.args[1]);
+      if (!type_is_numeric(e.args[1]->type)) mismatch(*e.args[1], "a dimension is a number");
+    }
+  }
+
   void call(Expr &e) {
-    for (auto &a : e.args) expr(*a);
+    if (e.text == "LBOUND" || e.text == "UBOUND") return bound_function(e);
+    Routine *callee = find_routine(e.text);
+    for (auto &a : e.args) {
+      if (callee && callee->is_function)
+        argument(*a);
+      else
+        expr(*a);
+    }
     std::string key = key_of(e.text, e.deftype, true);
     if (Symbol *s = find(key)) {
       e.symbol = s;
       e.type = s->type;
       e.record = s->record;
-      if (s->dims && int(e.args.size()) != s->dims)
-        diag.error(e.line, e.column,
-                   "array " + s->name + " has " + std::to_string(s->dims) + " dimensions, not " +
-                       std::to_string(e.args.size()));
+      dimensions_used(e, *s);
       index_args(e);
       return;
     }
@@ -364,17 +449,22 @@ struct Resolver {
       e.type = Type::Single;
       return;
     }
-    // An array that no DIM names: 0 TO 10 in each dimension, made at its first use.
-    if (e.args.size() != 1) {
-      diag.error(e.line, e.column, "arrays of several dimensions are not built yet in tarn");
-    }
+    // An array that no DIM names: 0 (or OPTION BASE 1) TO 10 in each dimension, made when
+    // its routine starts.
     Type t = has_suffix(e.text) ? type_of_suffix(e.text.back()) : e.deftype;
     Symbol *s = add(key, SymbolKind::Array, t, e.text);
-    s->dims = int(e.args.size());
-    s->is_static = true;  // implicit: dimensioned 0 TO 10 at the routine's start
+    s->implicit = true;
     e.symbol = s;
     e.type = t;
+    if (e.args.size() > size_t(TARN_DIMENSIONS))
+      diag.error(e.line, e.column, too_many_dimensions());
+    if (program.option_base_line && e.line < program.option_base_line)
+      diag.error(e.line, e.column, "OPTION BASE must come before the arrays it sets");
+    dimensions_used(e, *s);
     index_args(e);
+  }
+  static std::string too_many_dimensions() {
+    return "tarn builds arrays of up to " + std::to_string(TARN_DIMENSIONS) + " dimensions";
   }
 
   void index_args(Expr &e) {
@@ -414,9 +504,19 @@ struct Resolver {
     for (size_t i = 0; i < e.args.size(); ++i) {
       Symbol *p = r.params[i];
       Type a = e.args[i]->type;
+      const Expr &arg = *e.args[i];
       if (p->kind == SymbolKind::Array) {
-        if (!e.args[i]->symbol || e.args[i]->symbol->kind != SymbolKind::Array)
-          diag.error(e.args[i]->line, e.args[i]->column, "an array is needed here: name()");
+        if (!is_whole_array(arg)) {
+          diag.error(arg.line, arg.column, "an array is needed here: name()");
+        } else if (arg.type != p->type || arg.record != p->record) {
+          mismatch(arg, "the array's type differs from the parameter's");
+        } else {
+          array_arguments.push_back({arg.symbol, p, arg.line, arg.column});
+        }
+        continue;
+      }
+      if (is_whole_array(arg)) {
+        diag.error(arg.line, arg.column, "a whole array cannot go to the parameter " + p->name);
         continue;
       }
       if ((p->type == Type::String) != (a == Type::String) ||
@@ -479,7 +579,35 @@ struct Resolver {
                      " cannot be stored in a " + type_name(to) + " variable");
   }
 
+  // True when an expression's value is known before the program runs: numbers and CONSTs
+  // with operators. An array whose bounds all are is static.
+  static bool constant(const Expr &e) {
+    switch (e.kind) {
+      case ExprKind::Number: return true;
+      case ExprKind::Name: return e.symbol && e.symbol->kind == SymbolKind::Constant;
+      case ExprKind::Unary:
+      case ExprKind::Binary:
+        for (auto &a : e.args)
+          if (!constant(*a)) return false;
+        return true;
+      default: return false;
+    }
+  }
+
+  // DIM, REDIM, STATIC (in a routine: kept between calls) and SHARED (in a routine: the
+  // main module's variable). flags: 1 REDIM, 2 SHARED, 4 STATIC, 8 PRESERVE.
   void dim(Stmt &s) {
+    const bool redim = s.flags & 1, is_static = s.flags & 4;
+    const bool shared_statement = s.name == "SHARED";
+    const bool in_main = routine == &program.main;
+    if ((shared_statement || is_static) && in_main) {
+      diag.error(s.line, s.column, s.name + " belongs in a SUB or FUNCTION");
+      return;
+    }
+    if ((s.flags & 2) && !shared_statement && !in_main) {
+      diag.error(s.line, s.column, s.name + " SHARED belongs to the main module");
+      return;
+    }
     for (auto &d : s.dims) {
       std::string record;
       Type t = has_suffix(d.name) ? type_of_suffix(d.name.back()) : d.deftype;
@@ -490,41 +618,108 @@ struct Resolver {
       }
       if (d.fixed_length)
         diag.error(d.line, d.column, "fixed-length strings (STRING * n) are not built yet in tarn");
+      bool all_constant = true;
       for (auto &b : d.bounds) {
-        if (b.first) expr(*b.first);
+        if (b.first) {
+          expr(*b.first);
+          all_constant &= constant(*b.first);
+          if (!type_is_numeric(b.first->type)) mismatch(*b.first, "a bound must be a number");
+        }
         expr(*b.second);
+        all_constant &= constant(*b.second);
+        if (!type_is_numeric(b.second->type)) mismatch(*b.second, "a bound must be a number");
       }
-      if (d.is_array && d.bounds.size() > 1)
-        diag.error(d.line, d.column, "arrays of several dimensions are not built yet in tarn");
-      if (s.flags & 1) {  // REDIM
+      if (d.bounds.size() > size_t(TARN_DIMENSIONS))
+        diag.error(d.line, d.column, too_many_dimensions());
+      if (redim && !d.is_array) {
+        diag.error(d.line, d.column, "REDIM needs an array: " + d.name + "(bounds)");
+        continue;
       }
       std::string base = d.name;
-      std::string key =
-          (has_suffix(d.name) ? d.name : base + suffix_of(t)) + (d.is_array ? "()" : "");
-      if (!d.as_type.empty()) (*as_declared)[base + (d.is_array ? "()" : "")] = key;
+      const std::string suffix = d.is_array ? "()" : "";
+      std::string key = (has_suffix(d.name) ? d.name : base + suffix_of(t)) + suffix;
+      if (d.as_type.empty() && !has_suffix(d.name)) {
+        // A name declared AS a type before keeps it (REDIM a(9) of DIM a(5) AS INTEGER).
+        auto declared = as_declared->find(base + suffix);
+        if (declared != as_declared->end()) {
+          key = declared->second;
+        } else if (shared_statement || (redim && !in_main)) {
+          auto main_declared = main_as_declared.find(base + suffix);
+          if (main_declared != main_as_declared.end()) key = main_declared->second;
+        }
+      }
+      if (shared_statement) {
+        shared_name(d, key, t, record);
+        continue;
+      }
+      // REDIM in a routine reaches the array it sees: a parameter, a SHARED one, its own.
       Symbol *existing = nullptr;
-      auto it = routine->symbols.find(key);
-      if (it != routine->symbols.end()) existing = it->second.get();
-      if (existing && !(s.flags & 1)) {
-        diag.error(d.line, d.column, d.name + " is defined twice");
+      if (redim) {
+        existing = find(key);
+      } else {
+        auto it = routine->symbols.find(key);
+        if (it != routine->symbols.end()) existing = it->second.get();
+      }
+      if (existing && existing->kind == SymbolKind::Array && !d.bounds.empty() &&
+          (existing->dynamic || existing->parameter || (existing->dims == 0 && !is_static) ||
+           redim)) {
+        // An array declared before (STATIC a(), SHARED a(), a dynamic one) dimensioned here.
+        if (existing->dims == 0 && !existing->parameter && !existing->dynamic && !redim)
+          existing->dynamic = !all_constant || d.dynamic;
+        if (existing->dims && existing->dims != int(d.bounds.size()))
+          diag.error(d.line, d.column,
+                     "array " + d.name + " has " + std::to_string(existing->dims) +
+                         " dimensions, not " + std::to_string(d.bounds.size()));
+        if (!existing->dims) existing->dims = int(d.bounds.size());
         d.symbol = existing;
         continue;
       }
       if (existing) {
+        diag.error(d.line, d.column, d.name + " is defined twice");
         d.symbol = existing;
         continue;
       }
-      if ((s.flags & 2) && routine != &program.main && s.name == "SHARED") {
-        diag.error(d.line, d.column, "SHARED inside a SUB or FUNCTION is not built yet in tarn");
-      }
-      if ((s.flags & 4) || s.name == "STATIC")
-        diag.error(d.line, d.column, "STATIC variables are not built yet in tarn");
+      if (!d.as_type.empty()) (*as_declared)[base + suffix] = key;
       Symbol *sym = add(key, d.is_array ? SymbolKind::Array : SymbolKind::Variable, t, d.name);
       sym->shared = (s.flags & 2) != 0;
       sym->record = record;
       sym->dims = d.is_array ? int(d.bounds.size()) : 0;
+      sym->dynamic = d.is_array && !d.bounds.empty() && (redim || !all_constant || d.dynamic);
+      if (is_static) make_static(*sym);
       d.symbol = sym;
     }
+  }
+
+  // SHARED name inside a routine: the main module's variable or array of that name (made
+  // there when the main module never used it).
+  void shared_name(DimItem &d, const std::string &key, Type t, const std::string &record) {
+    if (!d.bounds.empty()) {
+      diag.error(d.line, d.column, "SHARED takes names only: " + d.name + (d.is_array ? "()" : ""));
+      return;
+    }
+    if (routine->symbols.count(key)) {
+      diag.error(d.line, d.column, d.name + " is defined twice");
+      return;
+    }
+    Symbol *sym;
+    auto it = program.main.symbols.find(key);
+    if (it != program.main.symbols.end()) {
+      sym = it->second.get();
+    } else {
+      Routine *here = routine;
+      routine = &program.main;
+      sym = add(key, d.is_array ? SymbolKind::Array : SymbolKind::Variable, t, d.name);
+      sym->record = record;
+      sym->dynamic = d.is_array;  // dimensioned by a DIM or REDIM yet to run
+      routine = here;
+    }
+    if (sym->kind == SymbolKind::Constant) {
+      diag.error(d.line, d.column, "CONST " + d.name + " cannot be SHARED");
+      return;
+    }
+    routine->shared_names[key] = sym;
+    if (!has_suffix(d.name)) (*as_declared)[d.name + (d.is_array ? "()" : "")] = key;
+    d.symbol = sym;
   }
 
   void statement(Stmt &s) {
@@ -617,6 +812,11 @@ struct Resolver {
         break;
       }
       case StmtKind::Dim: dim(s); break;
+      case StmtKind::Erase:
+        for (auto &e : s.exprs)
+          if (!whole_array(*e, false))
+            diag.error(e->line, e->column, "ERASE needs an array: " + e->text + " is none");
+        break;
       case StmtKind::Const:
         for (auto &d : s.dims) {
           expr(*d.bounds[0].second);
@@ -632,8 +832,14 @@ struct Resolver {
         }
         break;
       case StmtKind::Call: {
+        const bool user_sub = s.builtin < 0 && find_routine(s.name);
         for (auto &e : s.exprs)
-          if (e) expr(*e);
+          if (e) {
+            if (user_sub)
+              argument(*e);
+            else
+              expr(*e);
+          }
         if (s.builtin >= 0) {
           // A statement with several rows (FILES, FILES spec): the first that fits.
           for (int32_t i = s.builtin; i < BUILTIN_COUNT && s.name == BUILTINS[i].name; ++i)
@@ -715,6 +921,7 @@ struct Resolver {
       } else if (Symbol *sym = find(key_of(a.text, a.deftype, true))) {
         a.symbol = sym;
         a.type = sym->type;
+        if (!sym->dims && sym->kind == SymbolKind::Array) sym->dims = 1;
       }
       if (!a.symbol || a.symbol->kind != SymbolKind::Array ||
           (a.type != Type::Integer && a.type != Type::Long))
@@ -835,8 +1042,6 @@ struct Resolver {
     collect_labels(r.body);
     if (&r != &program.main) {
       r.cpp = cpp_name(r.is_function ? "fn_" : "sub_", base_of(r.name));
-      if (r.is_static)
-        diag.error(r.line, r.column, "STATIC SUBs and FUNCTIONs are not built yet in tarn");
       for (Symbol *p : r.params) {
         Type t = p->type;
 
@@ -852,9 +1057,10 @@ struct Resolver {
         if (!has_suffix(p->name))
           (*as_declared)[p->name + (p->kind == SymbolKind::Array ? "()" : "")] = key;
         p->cpp = sym->cpp;
-        if (p->kind == SymbolKind::Array) {
-          diag.error(r.line, r.column, "array parameters are not built yet in tarn");
-        }
+        sym->parameter = p->kind == SymbolKind::Array;
+        sym->is_static = false;  // a parameter is the caller's, even in a STATIC routine
+        sym->cpp = p->cpp;
+        parameter_local[p] = sym;
       }
       if (r.is_function) {
         Symbol *result = add("#result", SymbolKind::Result, r.type, r.name);
@@ -895,8 +1101,21 @@ struct Resolver {
           p->type = type_from_as(as, r->line, r->column, &p->record);
         }
     routine_pass(program.main);
-    for (auto &r : program.routines) routine_pass(*r);
+    for (auto &r : program.routines) {
+      ++routine_index;
+      routine_pass(*r);
+    }
+    // An array argument has its parameter's number of dimensions.
+    for (const ArrayArgument &a : array_arguments) {
+      const Symbol *p = parameter_local[a.parameter];
+      if (p && p->dims && a.array->dims && p->dims != a.array->dims)
+        diag.error(a.line, a.column,
+                   "array " + a.array->name + " has " + std::to_string(a.array->dims) +
+                       " dimensions; the parameter " + p->name + "() has " +
+                       std::to_string(p->dims));
+    }
   }
+  std::map<const Symbol *, Symbol *> parameter_local;
 };
 
 }  // namespace

@@ -112,7 +112,8 @@ enum class StmtKind : uint8_t {
   OnJump,  // ON n GOTO/GOSUB
   Exit,    // EXIT DO/FOR/SUB/FUNCTION/DEF
   End,     // END, SYSTEM, STOP
-  Dim,     // DIM / REDIM / STATIC declaration list
+  Dim,     // DIM / REDIM / STATIC / SHARED declaration list
+  Erase,   // ERASE arrays (exprs: their names)
   Const,
   Call,     // CALL sub / sub args / built-in statement
   Input,    // INPUT / LINE INPUT
@@ -140,6 +141,7 @@ struct DimItem {
   ExprPtr fixed_length;  // STRING * n
   Symbol *symbol = nullptr;
   Type deftype = Type::Single;
+  bool dynamic = false;  // $DYNAMIC was in force: every array it dimensions is dynamic
 };
 struct CaseTest {
   int kind = 0;  // 0 value, 1 range (a TO b), 2 IS op value
@@ -174,6 +176,8 @@ struct Stmt {
 };
 
 // ---- declarations -----------------------------------------------------------------------
+// The most dimensions an array may have (TARN_MAX_DIMENSIONS of support/program.h).
+constexpr int TARN_DIMENSIONS = 8;
 enum class SymbolKind : uint8_t { Variable, Array, Constant, Param, Result };
 struct Symbol {
   SymbolKind kind;
@@ -182,11 +186,14 @@ struct Symbol {
   std::string record;        // record type name
   int32_t fixed_length = 0;  // STRING * n
   bool shared = false;       // DIM SHARED in the main module
-  bool is_static = false;
-  int dims = 0;           // array dimensions
-  std::string cpp;        // C++ name
-  Expr *value = nullptr;  // CONST value
-  bool by_value = false;  // BYVAL parameter
+  bool is_static = false;    // STATIC in a routine: keeps its value between calls
+  bool implicit = false;     // an array used without DIM: 0 (or 1) TO 10 from the start
+  bool dynamic = false;      // an array that ERASE frees and REDIM dimensions again
+  bool parameter = false;    // an array parameter: the caller's array
+  int dims = 0;              // array dimensions (0: not known yet, for parameters)
+  std::string cpp;           // C++ name
+  Expr *value = nullptr;     // CONST value
+  bool by_value = false;     // BYVAL parameter
 };
 struct RecordField {
   std::string name;
@@ -211,6 +218,7 @@ struct Routine {
   Block body;
   // Resolver results.
   std::map<std::string, std::unique_ptr<Symbol>> symbols;  // locals by upper-case name
+  std::map<std::string, Symbol *> shared_names;            // SHARED: the main module's
   std::string cpp;
   std::vector<std::string> gosub_labels;
   bool has_gosub = false;
@@ -222,6 +230,8 @@ struct Program {
   std::vector<std::string> data;               // DATA items in source order
   std::map<std::string, int32_t> data_labels;  // label -> first item index after it
   bool has_error_handler = false;
+  int32_t option_base = 0;       // OPTION BASE: the lower bound when DIM gives none
+  int32_t option_base_line = 0;  // its line (0: none)
 };
 
 // Parses the tokens into a program; every error is recorded and parsing goes on.

@@ -7,9 +7,11 @@
 // zero error 11, conversions to integers round to the even neighbour; floating-point
 // expressions are computed in extended precision and rounded when stored.
 #pragma once
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -112,44 +114,227 @@ T *new_record() {
   return record;
 }
 
-// Array elements; an array used before its DIM ran is error 9 and a spare cell.
+// ---- arrays --------------------------------------------------------------------------------
+// An array is one ArrayDescriptor over all its elements, in the dialect's order (the first
+// subscript varies fastest: a(0, 0), a(1, 0) ... a(0, 1)), with the bounds of each
+// dimension beside it. The elements live on the C heap, not in variable storage: a routine
+// may REDIM or ERASE an array of the main module or of its caller, and a STATIC array
+// outlives the routine's frame.
+constexpr int32_t TARN_MAX_DIMENSIONS = 8;
+enum TarnArrayFlags : uint32_t {
+  TARN_ARRAY_STRINGS = 1,  // elements are BasicString pointers, each a permanent string
+  TARN_ARRAY_DYNAMIC = 2,  // ERASE frees it and REDIM may dimension it again
+};
+struct TarnBound {
+  int32_t lower;
+  uint32_t count;  // upper - lower + 1
+};
+struct TarnArray {
+  ArrayDescriptor storage;  // elements null while not dimensioned
+  int32_t dimensions;       // 0 while not dimensioned (before its DIM, after ERASE)
+  uint32_t flags;
+  TarnBound bound[TARN_MAX_DIMENSIONS];
+};
+constexpr TarnArray tarn_array(uint32_t flags) {
+  TarnArray a{};
+  a.flags = flags;
+  return a;
+}
+
+// The element's offset in storage order; false (and no error raised yet) when the array
+// is not dimensioned, has another number of dimensions or a subscript is outside its bounds.
+template <typename... I>
+inline bool tarn_offset(const TarnArray *a, uint32_t &offset, I... index) {
+  constexpr int32_t n = int32_t(sizeof...(I));
+  static_assert(n >= 1 && n <= TARN_MAX_DIMENSIONS);
+  if (a->dimensions != n) return false;
+  const int32_t at[] = {int32_t(index)...};
+  uint32_t scale = 1;
+  offset = 0;
+  for (int32_t k = 0; k < n; ++k) {
+    const uint32_t o = uint32_t(at[k]) - uint32_t(a->bound[k].lower);
+    if (o >= a->bound[k].count) return false;
+    offset += o * scale;
+    scale *= a->bound[k].count;
+  }
+  return true;
+}
+// Error 9 and a spare cell, so that the statement goes on harmlessly until the error is
+// handled (a numeric store is skipped while an error is pending).
 template <typename T>
-T &tarn_element(ArrayDescriptor *array, int32_t index) {
-  if (!array) {
-    static T spare;
-    spare = T{};
-    rt_error(ERR_SUBSCRIPT_OUT_OF_RANGE);
-    return spare;
-  }
-  return *static_cast<T *>(rt_array_element(array, index));
+[[gnu::cold, gnu::noinline]] T &tarn_spare_element() {
+  rt_error(ERR_SUBSCRIPT_OUT_OF_RANGE);
+  static T spare;
+  spare = T{};
+  return spare;
 }
-inline BasicString *tarn_string_element(ArrayDescriptor *array, int32_t index) {
-  if (!array) {
-    static BasicString *spare = bstr_new(0, 0);
-    rt_error(ERR_SUBSCRIPT_OUT_OF_RANGE);
-    return spare;
-  }
-  return rt_string_element(array, index);
+[[gnu::cold, gnu::noinline]] inline BasicString *tarn_spare_string() {
+  rt_error(ERR_SUBSCRIPT_OUT_OF_RANGE);
+  static BasicString *spare = bstr_new(0, 0);
+  bstr_set(spare, blank_string);
+  return spare;
 }
-// PALETTE USING array(start): the runtime reads an array from its first element, so the
-// elements from `start` on go to it as an array of their own (from_start 0: the whole array).
-inline void tarn_palette_using(ArrayDescriptor *array, int32_t start, int32_t from_start,
-                               int32_t element_bits) {
-  if (!array) {
+template <typename T, typename... I>
+inline T &tarn_element(TarnArray *a, I... index) {
+  uint32_t offset;
+  if (tarn_offset(a, offset, index...)) [[likely]]
+    return reinterpret_cast<T *>(a->storage.elements)[offset];
+  return tarn_spare_element<T>();
+}
+template <typename... I>
+inline BasicString *tarn_string_element(TarnArray *a, I... index) {
+  uint32_t offset;
+  if (tarn_offset(a, offset, index...)) [[likely]]
+    return reinterpret_cast<BasicString **>(a->storage.elements)[offset];
+  return tarn_spare_string();
+}
+
+// The elements given back: strings freed, storage freed, not dimensioned any more.
+inline void tarn_array_release(TarnArray *a) {
+  uint8_t *elements = a->storage.elements;
+  if (!elements) return;
+  if (a->flags & TARN_ARRAY_STRINGS)
+    for (uint32_t i = 0; i < a->storage.element_count; ++i)
+      bstr_free(reinterpret_cast<BasicString **>(elements)[i]);
+  std::free(elements);
+  a->storage = ArrayDescriptor{};
+  a->dimensions = 0;
+}
+
+// DIM, REDIM and REDIM PRESERVE: `bounds` holds a (lower, upper) pair per dimension.
+// DIM of a dimensioned array does nothing when the array is static (its storage exists
+// once) and is error 10 when it is dynamic; REDIM of a static array is error 10. Bounds in
+// the wrong order are error 9, storage beyond 2 GB or not to be had error 7; the array is
+// left as it was then. PRESERVE keeps the elements whose subscripts the old and the new
+// bounds share; it may change only the last dimension (else error 9).
+enum TarnDimKind : uint32_t { TARN_DIM = 0, TARN_REDIM = 1, TARN_REDIM_PRESERVE = 2 };
+inline void tarn_dim_bounds(TarnArray *a, uint32_t element_size, uint32_t kind, int32_t n,
+                            const int32_t *bounds) {
+  if (rt_error_pending()) return;
+  const bool dynamic = a->flags & TARN_ARRAY_DYNAMIC;
+  if (kind == TARN_DIM && a->dimensions) {
+    if (dynamic) rt_error(ERR_DUPLICATE_DEFINITION);
+    return;
+  }
+  if (kind != TARN_DIM && !dynamic) {
+    rt_error(ERR_DUPLICATE_DEFINITION);
+    return;
+  }
+  const uint32_t step =
+      (a->flags & TARN_ARRAY_STRINGS) ? uint32_t(sizeof(BasicString *)) : element_size;
+  TarnBound bound[TARN_MAX_DIMENSIONS];
+  uint64_t total = 1;
+  for (int32_t k = 0; k < n; ++k) {
+    const int64_t count = int64_t{bounds[2 * k + 1]} - bounds[2 * k] + 1;
+    if (count <= 0) {
+      rt_error(ERR_SUBSCRIPT_OUT_OF_RANGE);
+      return;
+    }
+    bound[k] = {bounds[2 * k], uint32_t(count)};
+    total *= uint64_t(count);
+    if (total * step > UINT32_MAX / 2) {
+      rt_error(ERR_OUT_OF_MEMORY);
+      return;
+    }
+  }
+  const bool preserve = kind == TARN_REDIM_PRESERVE && a->dimensions;
+  if (preserve) {
+    bool same = a->dimensions == n;
+    for (int32_t k = 0; same && k + 1 < n; ++k)
+      same = a->bound[k].lower == bound[k].lower && a->bound[k].count == bound[k].count;
+    if (!same) {
+      rt_error(ERR_SUBSCRIPT_OUT_OF_RANGE);
+      return;
+    }
+  }
+  auto *elements = static_cast<uint8_t *>(std::calloc(size_t(total), step));
+  if (!elements) {
+    rt_error(ERR_OUT_OF_MEMORY);
+    return;
+  }
+  if (a->flags & TARN_ARRAY_STRINGS)
+    for (uint64_t i = 0; i < total; ++i)
+      reinterpret_cast<BasicString **>(elements)[i] = bstr_new(0, 0);
+  if (preserve) {
+    // The slabs of the last subscripts both bounds hold move over whole: the dimensions
+    // before the last are the same, so each slab is one run of elements in both.
+    const uint64_t slab = total / bound[n - 1].count;
+    const int64_t old_low = a->bound[n - 1].lower, new_low = bound[n - 1].lower;
+    const int64_t low = std::max(old_low, new_low);
+    const int64_t high = std::min(old_low + a->bound[n - 1].count, new_low + bound[n - 1].count);
+    if (high > low) {
+      const uint64_t from = uint64_t(low - old_low) * slab, to = uint64_t(low - new_low) * slab;
+      const uint64_t count = uint64_t(high - low) * slab;
+      if (a->flags & TARN_ARRAY_STRINGS) {
+        auto **old_strings = reinterpret_cast<BasicString **>(a->storage.elements);
+        auto **new_strings = reinterpret_cast<BasicString **>(elements);
+        for (uint64_t i = 0; i < count; ++i) std::swap(old_strings[from + i], new_strings[to + i]);
+      } else {
+        std::memcpy(elements + to * step, a->storage.elements + from * step, count * step);
+      }
+    }
+  }
+  tarn_array_release(a);
+  a->storage.elements = elements;
+  a->storage.flags = ARRAY_DIMENSIONED | (dynamic ? 0u : uint32_t{ARRAY_STATIC});
+  a->storage.lower_bound = bound[0].lower;
+  a->storage.element_count = uint32_t(total);
+  a->storage.element_step = step;
+  a->storage.guard = nullptr;
+  a->dimensions = n;
+  for (int32_t k = 0; k < n; ++k) a->bound[k] = bound[k];
+}
+template <typename... B>
+inline void tarn_dim(TarnArray *a, uint32_t element_size, uint32_t kind, B... bounds) {
+  const int32_t pairs[] = {int32_t(bounds)...};
+  tarn_dim_bounds(a, element_size, kind, int32_t(sizeof...(B) / 2), pairs);
+}
+
+// ERASE: a static array's elements become 0 and ""; a dynamic array is freed and must be
+// dimensioned again before its next use.
+inline void tarn_erase(TarnArray *a) {
+  if (!a->dimensions) return;
+  if (a->flags & TARN_ARRAY_DYNAMIC) {
+    tarn_array_release(a);
+    return;
+  }
+  if (a->flags & TARN_ARRAY_STRINGS) {
+    for (uint32_t i = 0; i < a->storage.element_count; ++i)
+      bstr_set(reinterpret_cast<BasicString **>(a->storage.elements)[i], blank_string);
+  } else {
+    std::memset(a->storage.elements, 0, size_t(a->storage.element_count) * a->storage.element_step);
+  }
+}
+
+// LBOUND and UBOUND: dimension 1 and up; error 9 beyond the array's dimensions or while it
+// is not dimensioned.
+inline int32_t tarn_bound(const TarnArray *a, int32_t dimension, bool upper) {
+  if (dimension < 1 || dimension > a->dimensions) {
+    rt_error(ERR_SUBSCRIPT_OUT_OF_RANGE);
+    return 0;
+  }
+  const TarnBound &b = a->bound[dimension - 1];
+  return upper ? int32_t(int64_t{b.lower} + b.count - 1) : b.lower;
+}
+
+// PALETTE USING array[(element)]: the runtime reads an array from its first element, so the
+// elements from `first` on (null: the whole array) go to it as an array of their own.
+inline void tarn_palette_using(TarnArray *a, const void *first, int32_t element_bits) {
+  if (rt_error_pending()) return;
+  if (!a->dimensions) {
     rt_error(ERR_SUBSCRIPT_OUT_OF_RANGE);
     return;
   }
-  ArrayDescriptor part = *array;
-  if (from_start) {
-    void *first = rt_array_element(array, start);  // error 9 outside the bounds
-    if (rt_error_pending()) return;
-    part.elements = static_cast<uint8_t *>(first);
-    part.lower_bound = start;
-    part.element_count = array->element_count - uint32_t(int64_t(start) - array->lower_bound);
+  ArrayDescriptor part = a->storage;
+  if (first) {
+    const auto skipped =
+        uint32_t((static_cast<const uint8_t *>(first) - part.elements) / part.element_step);
+    part.elements = const_cast<uint8_t *>(static_cast<const uint8_t *>(first));
+    part.lower_bound += int32_t(skipped);
+    part.element_count -= skipped;
   }
   rt_palette_using(&part, element_bits);
 }
-constexpr int32_t tarn_option_base = 0;
 
 // Arguments passed by reference that are not variables: a numeric argument lives in a C++
 // temporary until the call's statement ends; a string argument is a permanent copy, so

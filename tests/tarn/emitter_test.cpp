@@ -100,8 +100,9 @@ TEST(TarnEmitter, GraphicsStatementsCallTheRuntime) {
       {"PALETTE", "rt_palette(0, 0, 0)"},
       {"PALETTE 1, c&", "rt_palette(int16_t(1), (*v_c_lng), 1)"},
       {"DIM a%(20): PALETTE USING a%(3)",
-       "tarn_palette_using(a_a_int, int32_t(int16_t(3)), 1, 16)"},
-      {"DIM a&(20): PALETTE USING a&", "tarn_palette_using(a_a_lng, 0, 0, 32)"},
+       "tarn_palette_using(&a_a_int, &tarn_element<int16_t>(&a_a_int, int32_t(int16_t(3))), "
+       "16)"},
+      {"DIM a&(20): PALETTE USING a&", "tarn_palette_using(&a_a_lng, nullptr, 32)"},
       {"DRAW \"R4\"", "rt_draw(LIT(\"R4\"))"},
       {"PRINT POINT(0); PMAP(1, 2)", "rt_point(float(int16_t(0)), 0, 0)"},
       {"PRINT PMAP(1, 2)", "rt_pmap(float(int16_t(1)), int16_t(2))"},
@@ -111,6 +112,33 @@ TEST(TarnEmitter, GraphicsStatementsCallTheRuntime) {
     ASSERT_TRUE(t->program) << c.source << ": " << t->errors();
     EXPECT_TRUE(has(t->cpp(), c.call)) << c.source << "\n" << t->cpp();
   }
+}
+
+// Arrays: every subscript of an element goes to the glue, bounds in (lower, upper) pairs
+// with OPTION BASE's lower bound where DIM gives none; parameters pass the caller's array.
+TEST(TarnEmitter, ArraysGoThroughTheGlue) {
+  auto t = translate_text(
+      "OPTION BASE 1\nDIM g(2, -1 TO 3)\ng(1, 2) = 5\nREDIM PRESERVE d$(4)\nERASE g, d$\n"
+      "s g()\nSUB s (a())\nSTATIC n\nPRINT LBOUND(a, 2)\nDIM w(2)\nEND SUB\n");
+  ASSERT_TRUE(t->program) << t->errors();
+  std::string cpp = t->cpp();
+  const char *pieces[] = {
+      "static TarnArray a_g_sng = tarn_array(0);",
+      "static TarnArray a_d_str = tarn_array(TARN_ARRAY_STRINGS | TARN_ARRAY_DYNAMIC);",
+      "tarn_dim(&a_g_sng, sizeof(float), TARN_DIM, 1, int32_t(int16_t(2)), "
+      "int32_t(tarn_neg16(int16_t(1))), int32_t(int16_t(3)))",
+      "tarn_store(tarn_element<float>(&a_g_sng, int32_t(int16_t(1)), int32_t(int16_t(2))), "
+      "float(int16_t(5)))",
+      "tarn_dim(&a_d_str, 8, TARN_REDIM_PRESERVE, 1, int32_t(int16_t(4)))",
+      "tarn_erase(&a_g_sng); tarn_erase(&a_d_str)",
+      "sub_s(&a_g_sng)",
+      "static void sub_s(TarnArray *p_a) {",
+      "tarn_bound(p_a, int32_t(int16_t(2)), false)",
+      "static float *st1_v_n_sng = nullptr;",  // the STATIC n lives for the whole run
+      "TarnArray a_w_sng = tarn_array(0);",    // a local array, given back on the way out
+      "tarn_array_release(&a_w_sng);",
+  };
+  for (const char *piece : pieces) EXPECT_TRUE(has(cpp, piece)) << piece << "\n" << cpp;
 }
 
 TEST(TarnEmitter, OutputIsDeterministic) {

@@ -71,6 +71,67 @@ TEST(TarnResolver, NamesFindTheirDeclarations) {
   EXPECT_EQ(inner.type, Type::Long);
 }
 
+// Static arrays (constant bounds, or used without DIM) keep their storage: ERASE empties
+// them and REDIM is error 10. Variable bounds, REDIM and $DYNAMIC make dynamic ones.
+TEST(TarnResolver, ArraysAreStaticOrDynamic) {
+  struct Case {
+    const char *source;
+    bool dynamic;
+  };
+  const Case cases[] = {
+      {"DIM a(10)\n", false},
+      {"CONST n = 4\nDIM a(n, 2 * n + 1)\n", false},
+      {"a(3) = 1\n", false},
+      {"n = 4\nDIM a(n)\n", true},
+      {"REDIM a(10)\n", true},
+      {"' $DYNAMIC\nDIM a(10)\n", true},
+      {"DIM a(10) REM $Dynamic\n", false},  // from the next line on
+      {"REM $dynamic\n' $STATIC\nDIM a(10)\n", false},
+      {"' $DYNAMICS\nDIM a(10)\n", false},
+      {"SUB s\nSHARED a()\nEND SUB\n", true},
+  };
+  for (const Case &c : cases) {
+    auto t = translate_text(c.source);
+    ASSERT_TRUE(t->program) << c.source << t->errors();
+    auto it = t->program->main.symbols.find("A!()");
+    ASSERT_NE(it, t->program->main.symbols.end()) << c.source;
+    EXPECT_EQ(it->second->dynamic, c.dynamic) << c.source;
+  }
+}
+
+// SHARED names the main module's variables (making those it never used); STATIC locals and
+// every local of a STATIC routine become variables of the whole run, each with its own name.
+TEST(TarnResolver, SharedAndStaticInRoutines) {
+  auto t = translate_text(
+      "DIM h AS INTEGER\nSUB s\nSHARED h, u, a() AS LONG\nSTATIC n\nk = h + u + a(1)\nEND SUB\n"
+      "SUB z STATIC\nn = 1\nEND SUB\n");
+  ASSERT_TRUE(t->program) << t->errors();
+  const tarn::Program &p = *t->program;
+  const tarn::Routine &s = *p.routines[0];
+  const tarn::Routine &z = *p.routines[1];
+  ASSERT_EQ(s.shared_names.size(), 3u);
+  EXPECT_EQ(s.shared_names.at("H%"), p.main.symbols.at("H%").get());  // declared AS INTEGER
+  EXPECT_EQ(s.shared_names.at("U!"), p.main.symbols.at("U!").get());
+  EXPECT_EQ(s.shared_names.at("A&()"), p.main.symbols.at("A&()").get());
+  EXPECT_TRUE(s.symbols.at("N!")->is_static);
+  EXPECT_FALSE(s.symbols.at("K!")->is_static);
+  EXPECT_TRUE(z.symbols.at("N!")->is_static);
+  EXPECT_NE(s.symbols.at("N!")->cpp, z.symbols.at("N!")->cpp);
+  // The SUB's sum reads the main module's cells.
+  const tarn::Expr &sum = *s.body[2]->exprs[1];
+  EXPECT_EQ(sum.args[0]->args[0]->symbol, p.main.symbols.at("H%").get());
+}
+
+// An array parameter takes its dimensions from its first use in the routine.
+TEST(TarnResolver, ArrayParametersTakeTheirDimensionsFromUse) {
+  auto t = translate_text(
+      "DIM m(2, 2)\nt m()\nSUB t (b())\nPRINT LBOUND(b, 2)\nb(1, 1) = UBOUND(b)\nEND SUB\n");
+  ASSERT_TRUE(t->program) << t->errors();
+  const tarn::Symbol &b = *t->program->routines[0]->symbols.at("B!()");
+  EXPECT_TRUE(b.parameter);
+  EXPECT_EQ(b.dims, 2);
+}
+
 struct ErrorCase {
   const char *source;
   const char *errors;
@@ -87,7 +148,28 @@ TEST(TarnResolver, WrongProgramsGetErrors) {
       {"CONST c = 1\nc = 2\n", "2:1: CONST C cannot be assigned to\n"},
       {"DIM a(2)\nDIM a(3)\n", "2:5: A is defined twice\n"},
       {"x = 1\nx:\nx:\n", "3:1: label X is defined twice\n"},
-      {"DIM m(2, 2)\n", "1:5: arrays of several dimensions are not built yet in tarn\n"},
+      {"DIM m(2, 2)\nm(1) = 0\n", "2:1: array M has 2 dimensions, not 1\n"},
+      {"x = u(1, 2)\nPRINT u(3)\n", "2:7: array U has 2 dimensions, not 1\n"},
+      {"DIM m(1, 1, 1, 1, 1, 1, 1, 1, 1)\n", "1:5: tarn builds arrays of up to 8 dimensions\n"},
+      {"DIM a(5)\nREDIM a(2, 2)\n", "2:7: array A has 1 dimensions, not 2\n"},
+      {"DIM a(5)\nPRINT a()\n", "2:7: A() needs subscripts here\n"},
+      {"x = 1\nREDIM x\n", "2:7: REDIM needs an array: X(bounds)\n"},
+      {"PRINT LBOUND(3)\n", "1:7: LBOUND needs an array name: LBOUND(a [, dimension])\n"},
+      {"PRINT UBOUND(q, 1)\n", "1:7: UBOUND needs an array name: UBOUND(a [, dimension])\n"},
+      {"x = 1\nERASE x\n", "2:7: ERASE needs an array: X is none\n"},
+      {"DIM a(2)\nOPTION BASE 1\n", "2:1: OPTION BASE must come before the arrays it sets\n"},
+      {"a(1) = 2\nOPTION BASE 1\n", "1:1: OPTION BASE must come before the arrays it sets\n"},
+      {"OPTION BASE 2\n", "1:13: OPTION BASE takes 0 or 1\n"},
+      {"SHARED a\n", "1:1: SHARED belongs in a SUB or FUNCTION\n"},
+      {"STATIC a\n", "1:1: STATIC belongs in a SUB or FUNCTION\n"},
+      {"SUB s\nDIM SHARED a\nEND SUB\n", "2:1: DIM SHARED belongs to the main module\n"},
+      {"DIM a%(3)\nt a%()\nSUB t (b!())\nEND SUB\n",
+       "2:3: type mismatch: the array's type differs from the parameter's\n"},
+      {"DIM a(3)\nt a(), 1\nSUB t (b(), c())\nEND SUB\n", "2:8: an array is needed here: name()\n"},
+      {"DIM a(3)\nt a()\nSUB t (b)\nEND SUB\n",
+       "2:3: a whole array cannot go to the parameter B\n"},
+      {"DIM a(3)\nt a()\nSUB t (b())\nb(1, 1) = 2\nEND SUB\n",
+       "2:3: array A has 1 dimensions; the parameter B() has 2\n"},
       {"EXIT FUNCTION\n", "1:1: EXIT FUNCTION outside its block\n"},
       {"PSET (\"a\", 2)\n", "1:7: type mismatch: PSET needs numbers here\n"},
       {"CIRCLE (1, 2), r$\n", "1:16: type mismatch: CIRCLE needs numbers here\n"},
