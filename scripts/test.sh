@@ -29,8 +29,9 @@ run_build() {  # name, tests left out (a ctest regular expression, '' for none),
 # suite but the long end-to-end runs of the game that only replay its single-threaded
 # logic under other clocks (the time-outs and the countdown under an accelerated clock, the
 # X server killed twenty times): the game's own plays, the window, keyboard, mouse, timer,
-# file and network suites all run there.
-TSAN_SKIP='^(GameTimeout|GameCountdown|GameDisplayLost)\.|^tarn\.(Game|GameTimeout|GameCountdown|GameDisplayLost|Desktop|DesktopClock)\.'
+# file and network suites all run there. The strings' random test (a long single-threaded
+# walk through the string pool, 98 s under TSan) runs in the other two builds only.
+TSAN_SKIP='^(GameTimeout|GameCountdown|GameDisplayLost|StringRandomTest)\.|^tarn\.(Game|GameTimeout|GameCountdown|GameDisplayLost|Desktop|DesktopClock)\.'
 # The game tarn builds from game/hallway.bas plays every game test in the normal build; the
 # sanitizer builds check the runtime under it through the hand translation's plays and the
 # translated code through tarn's corpus, so they leave the second game's window plays out.
