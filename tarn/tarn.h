@@ -126,6 +126,7 @@ enum class StmtKind : uint8_t {
   Graphics,  // PSET, PRESET, LINE, CIRCLE, PAINT, VIEW, WINDOW, PALETTE: see parser.cpp
   File,      // a file statement: name says which, see "files" in parser.cpp
   Nop,       // DECLARE, DEF type statements already applied, empty
+  Event,     // ON TIMER/KEY/PLAY GOSUB, TIMER/KEY/PLAY ON/OFF/STOP, KEY n: see parser.cpp
 };
 struct Stmt;
 using StmtPtr = std::unique_ptr<Stmt>;
@@ -203,6 +204,7 @@ struct Routine {
   std::string name;  // BASIC name (with suffix for functions)
   bool is_function = false;
   bool is_static = false;
+  bool def_fn = false;     // DEF FN: part of the main module, parameters by value
   Type type = Type::None;  // result type
   int32_t line = 0, column = 0, end_line = 0;
   std::string basic;
