@@ -118,7 +118,7 @@ int32_t builtin_find(const std::string &name, bool statement) {
 // that uses one gets an error naming it rather than a wrong program.
 bool keyword_not_built(const std::string &name) {
   static const char *const NOT_BUILT[] = {
-      "LPRINT", "POKE",  "OUT",      "WAIT",  "CHAIN", "SHELL", "ERASE", "ENVIRON",
+      "LPRINT", "POKE",   "OUT",   "WAIT",     "CHAIN", "SHELL", "ERASE", "ENVIRON",
       "COMMON", "OPTION", "CALLS", "ABSOLUTE", "BLOAD", "BSAVE", "ON",
   };
   for (const char *w : NOT_BUILT)

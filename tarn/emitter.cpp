@@ -776,13 +776,14 @@ struct Emitter {
           statement_line(s, "if ((point = rt_return(TARN_RETURN_POINTS))) goto tarn_resume");
         } else if (routine == &program.main) {
           // From an event handler's own GOSUB the jump leaves the handler's invocation.
-          statement_line(s, "if ((point = rt_return(TARN_RETURN_POINTS))) { if (point == "
-                            "TARN_EVENT_POINT) { tarn_unwind_begin(" +
-                                std::to_string(jump_number(jumps->unwind_targets, s.name)) +
-                                "); return; } goto " + label_name(s.name) + "; }");
+          statement_line(s,
+                         "if ((point = rt_return(TARN_RETURN_POINTS))) { if (point == "
+                         "TARN_EVENT_POINT) { tarn_unwind_begin(" +
+                             std::to_string(jump_number(jumps->unwind_targets, s.name)) +
+                             "); return; } goto " + label_name(s.name) + "; }");
         } else {
-          statement_line(s, "if ((point = rt_return(TARN_RETURN_POINTS))) goto " +
-                                label_name(s.name));
+          statement_line(s,
+                         "if ((point = rt_return(TARN_RETURN_POINTS))) goto " + label_name(s.name));
         }
         return;
       case StmtKind::OnJump: {
@@ -901,16 +902,20 @@ struct Emitter {
           // The handler runs in the main module: the SUB is left, and the handler's
           // invocation resumes when the unwind reaches it.
           const std::string target =
-              s.name == "NEXT"                    ? "TARN_RESUME_NEXT"
-              : s.name.empty() || s.name == "0" ? "TARN_RESUME_AGAIN"
-                                                : std::to_string(jump_number(jumps->unwind_targets, s.name));
-          statement_line(s, "if (!in_handler) rt_error(ERR_RESUME_WITHOUT_ERROR); else "
-                            "tarn_unwind_begin(" + target + ")");
+              s.name == "NEXT" ? "TARN_RESUME_NEXT"
+              : s.name.empty() || s.name == "0"
+                  ? "TARN_RESUME_AGAIN"
+                  : std::to_string(jump_number(jumps->unwind_targets, s.name));
+          statement_line(s,
+                         "if (!in_handler) rt_error(ERR_RESUME_WITHOUT_ERROR); else "
+                         "tarn_unwind_begin(" +
+                             target + ")");
         } else if (!s.name.empty() && s.name != "NEXT" && s.name != "0")
-          statement_line(s, "if (!in_handler) rt_error(ERR_RESUME_WITHOUT_ERROR); else { in_handler = "
-                            "0; tarn_unwind_begin(" +
-                                std::to_string(jump_number(jumps->unwind_targets, s.name)) +
-                                "); return; }");
+          statement_line(s,
+                         "if (!in_handler) rt_error(ERR_RESUME_WITHOUT_ERROR); else { in_handler = "
+                         "0; tarn_unwind_begin(" +
+                             std::to_string(jump_number(jumps->unwind_targets, s.name)) +
+                             "); return; }");
         else if (s.name == "NEXT")
           statement_line(s,
                          "if (!in_handler) rt_error(ERR_RESUME_WITHOUT_ERROR); else { in_handler = "
@@ -970,9 +975,7 @@ struct Emitter {
   void event_statement(const Stmt &s) {
     const std::string &w = s.name;
     auto whole = [&](size_t i) { return conv(*s.exprs[i], Type::Long); };
-    auto handler = [&]() {
-      return std::to_string(jump_number(jumps->event_handlers, s.names[0]));
-    };
+    auto handler = [&]() { return std::to_string(jump_number(jumps->event_handlers, s.names[0])); };
     const std::string action = std::to_string(s.flags);
     std::string code;
     if (w == "ON TIMER")
@@ -1415,7 +1418,8 @@ struct Emitter {
     line("(void)point;");
     out << "}\n";
     if (events) {
-      out << "\n// The runtime's event routine: the handler runs as a GOSUB in an invocation of the\n"
+      out << "\n// The runtime's event routine: the handler runs as a GOSUB in an invocation of "
+             "the\n"
              "// main module of its own (nothing runs while an unwind is on its way out).\n";
       out << "static void tarn_event_routine(int32_t handler, int32_t) {\n";
       line("if (tarn_unwind_target) return;");

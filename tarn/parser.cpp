@@ -1136,7 +1136,8 @@ struct Parser {
     }
     static const char *const ACTIONS[] = {"ON", "OFF", "STOP", "FREE"};
     for (int i = 0; i < 4 && !s->flags; ++i)
-      if ((i < 3 || (w == "TIMER" && !s->exprs.empty())) && accept_name(ACTIONS[i])) s->flags = i + 1;
+      if ((i < 3 || (w == "TIMER" && !s->exprs.empty())) && accept_name(ACTIONS[i]))
+        s->flags = i + 1;
     if (!s->flags) {
       error_here("expected ON, OFF or STOP after " + w);
       skip_statement();

@@ -176,13 +176,15 @@ struct Resolver {
   bool fn_usable(const Expr &e, const Routine *r) {
     if (!r) {
       if (e.text.size() > 2 && e.text.compare(0, 2, "FN") == 0) {
-        diag.error(e.line, e.column, "function " + e.text + " is not defined (no DEF " + e.text + ")");
+        diag.error(e.line, e.column,
+                   "function " + e.text + " is not defined (no DEF " + e.text + ")");
         return false;
       }
       return true;
     }
     if (r->def_fn && e.line < r->line) {
-      diag.error(e.line, e.column, e.text + " is used before its DEF FN on line " + std::to_string(r->line));
+      diag.error(e.line, e.column,
+                 e.text + " is used before its DEF FN on line " + std::to_string(r->line));
       return false;
     }
     return true;
@@ -962,6 +964,7 @@ std::unique_ptr<Program> translate(const SourceFile &file, Diagnostics &diagnost
                      return a.line != b.line ? a.line < b.line : a.column < b.column;
                    });
   if (diagnostics.any()) return nullptr;
+  source_remap_lines(*program, file);
   return program;
 }
 

@@ -55,70 +55,70 @@ inline int32_t statement_check(int32_t line) {
 
 // STATEMENT(line, "BASIC text", calls...): one statement with its epilogue. `routine_mark`
 // is the temporary-list mark of the routine the statement stands in.
-#define STATEMENT(line, basic, ...)                                     \
-  for (;;) {                                                            \
-    __VA_ARGS__;                                                        \
-    bstr_free_temporaries(routine_mark, 0);                             \
-    if (!tarn_event_pending()) break;                                   \
-    if (const int32_t again_ = statement_check(line); again_ != 1) {    \
-      if (again_) goto tarn_unwind;                                     \
-      break;                                                            \
-    }                                                                   \
+#define STATEMENT(line, basic, ...)                                  \
+  for (;;) {                                                         \
+    __VA_ARGS__;                                                     \
+    bstr_free_temporaries(routine_mark, 0);                          \
+    if (!tarn_event_pending()) break;                                \
+    if (const int32_t again_ = statement_check(line); again_ != 1) { \
+      if (again_) goto tarn_unwind;                                  \
+      break;                                                         \
+    }                                                                \
   }
 
 // A statement that makes no temporary strings: only the event check.
-#define NUMERIC_STATEMENT(line, basic, ...)                             \
-  for (;;) {                                                            \
-    __VA_ARGS__;                                                        \
-    if (!tarn_event_pending()) break;                                   \
-    if (const int32_t again_ = statement_check(line); again_ != 1) {    \
-      if (again_) goto tarn_unwind;                                     \
-      break;                                                            \
-    }                                                                   \
+#define NUMERIC_STATEMENT(line, basic, ...)                          \
+  for (;;) {                                                         \
+    __VA_ARGS__;                                                     \
+    if (!tarn_event_pending()) break;                                \
+    if (const int32_t again_ = statement_check(line); again_ != 1) { \
+      if (again_) goto tarn_unwind;                                  \
+      break;                                                         \
+    }                                                                \
   }
 
 // A statement of a loop whose variables live in C++ locals: before the event check they
 // are stored back to their cells (an ON ... handler or the error trap may read them), and
 // read again after it. TARN_CODE wraps each list of stores so that it is one argument.
 #define TARN_CODE(...) __VA_ARGS__
-#define REGISTER_STATEMENT(line, basic, spill, reload, ...)             \
-  for (;;) {                                                            \
-    __VA_ARGS__;                                                        \
-    if (!tarn_event_pending()) break;                                   \
-    spill;                                                              \
-    const int32_t again_ = statement_check(line);                       \
-    reload;                                                             \
-    if (again_ != 1) {                                                  \
-      if (again_) goto tarn_unwind;                                     \
-      break;                                                            \
-    }                                                                   \
+#define REGISTER_STATEMENT(line, basic, spill, reload, ...) \
+  for (;;) {                                                \
+    __VA_ARGS__;                                            \
+    if (!tarn_event_pending()) break;                       \
+    spill;                                                  \
+    const int32_t again_ = statement_check(line);           \
+    reload;                                                 \
+    if (again_ != 1) {                                      \
+      if (again_) goto tarn_unwind;                         \
+      break;                                                \
+    }                                                       \
   }
 
 // A GOSUB's check once its subroutine has returned: a repeat runs the whole GOSUB again.
-#define GOSUB_RETURNED(line, again_label)                               \
-  if (tarn_event_pending()) {                                           \
-    if (const int32_t again_ = statement_check(line); again_ == 2)      \
-      goto tarn_unwind;                                                 \
-    else if (again_)                                                    \
-      goto again_label;                                                 \
+#define GOSUB_RETURNED(line, again_label)                          \
+  if (tarn_event_pending()) {                                      \
+    if (const int32_t again_ = statement_check(line); again_ == 2) \
+      goto tarn_unwind;                                            \
+    else if (again_)                                               \
+      goto again_label;                                            \
   }
 
 // IF_TAKEN(line, "BASIC text", condition): an IF's (or a CASE's, or a loop test's)
 // condition, its temporaries freed with the result. Taken when it is true or an error is
 // pending; the check runs when taken, and a repeat evaluates the condition again. (A
 // statement expression, so that an unwind can leave from inside the condition's check.)
-#define IF_TAKEN(line, basic, condition)                                                     \
-  ({                                                                                         \
-    bool taken_;                                                                             \
-    for (;;) {                                                                               \
-      taken_ = bstr_free_temporaries(routine_mark, (condition) ? -1 : 0) != 0 ||             \
-               rt_error_pending();                                                           \
-      if (!taken_ || !tarn_event_pending()) break;                                           \
-      const int32_t again_ = statement_check(line);                                          \
-      if (again_ == 2) goto tarn_unwind;                                                     \
-      if (!again_) break;                                                                    \
-    }                                                                                        \
-    taken_;                                                                                  \
+#define IF_TAKEN(line, basic, condition)                                                        \
+  ({                                                                                            \
+    bool taken_;                                                                                \
+    for (;;) {                                                                                  \
+      taken_ =                                                                                  \
+          bstr_free_temporaries(routine_mark, (condition) ? -1 : 0) != 0 || rt_error_pending(); \
+      if (!taken_ || !tarn_event_pending()) break;                                              \
+      const int32_t again_ = statement_check(line);                                             \
+      if (again_ == 2) goto tarn_unwind;                                                        \
+      if (!again_) break;                                                                       \
+    }                                                                                           \
+    taken_;                                                                                     \
   })
 
 // The head of a DO loop: the DO line's check on every pass.
