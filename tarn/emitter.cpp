@@ -1360,7 +1360,11 @@ struct Emitter {
            "// handler and each event handler run in an invocation of their own (GOSUB through\n"
            "// the return stack for events), which returns to the statement it interrupted.\n"
            "static void tarn_main_module() {\n";
-    line("const uint32_t &routine_mark = main_frame.temp_mark;");
+    // A handler's invocation frees only its own statements' temporaries: the interrupted
+    // statement (a FUNCTION's caller, say) may still hold some.
+    line("const uint32_t tarn_nested_mark = bstr_temp_mark();");
+    line("const uint32_t &routine_mark = " + std::string(events ? "tarn_event_handler || " : "") +
+         "error_jump ? tarn_nested_mark : main_frame.temp_mark;");
     line("uint32_t point = 0;");
     line("int32_t tarn_invocation = 0;  // 1 the error handler's, 2 an event handler's");
     out << inner.hidden.str();

@@ -471,12 +471,13 @@ struct Resolver {
     }
   }
   void check_label(const Stmt &s, const std::string &l) {
-    if (l.empty() || l == "0") return;
+    if (l.empty()) return;
     if (!labels.count(l)) diag.error(s.line, s.column, "label " + l + " is not defined");
   }
   // A label the main module must hold (error and event handlers, RESUME targets).
-  void check_main_label(const Stmt &s, const std::string &l) {
-    if (l.empty() || l == "0") return;
+  // "0" is no label where it means "none" (ON ERROR GOTO 0, RESUME 0).
+  void check_main_label(const Stmt &s, const std::string &l, bool zero_is_none = false) {
+    if (l.empty() || (zero_is_none && l == "0")) return;
     if (!main_labels.count(l))
       diag.error(s.line, s.column, "label " + l + " is not defined in the main module");
   }
@@ -634,11 +635,11 @@ struct Resolver {
         if (s.flags) routine->has_gosub = true;
         break;
       case StmtKind::OnError:
-        check_main_label(s, s.name);
+        check_main_label(s, s.name, true);
         if (s.name != "0") program.has_error_handler = true;
         break;
       case StmtKind::Resume:
-        if (s.name != "NEXT") check_main_label(s, s.name);
+        if (s.name != "NEXT") check_main_label(s, s.name, true);
         break;
       case StmtKind::Event: event(s); break;
       case StmtKind::Exit: {

@@ -108,6 +108,8 @@ TEST(TarnResolver, WrongProgramsGetErrors) {
       {"SUB s\nON ERROR GOTO h\nEND SUB\n", "2:1: label H is not defined in the main module\n"},
       {"RESUME nowhere\n", "1:1: label NOWHERE is not defined in the main module\n"},
       {"RETURN nowhere\n", "1:1: label NOWHERE is not defined\n"},
+      {"GOSUB x\nx: RETURN 0\n", "2:4: label 0 is not defined\n"},
+      {"ON KEY(1) GOSUB 0\n", "1:1: label 0 is not defined in the main module\n"},
       {"RESTORE nowhere\n", "1:1: label NOWHERE is not defined\n"},
       {"KEY 1, 2\n", "1:8: type mismatch: KEY n needs a string\n"},
       {"ON KEY(\"a\") GOSUB t\nt: RETURN\n", "1:8: type mismatch: ON KEY needs a number\n"},

@@ -41,6 +41,8 @@ PRINT "resumed at after5, out of the SUB"
 ' A FUNCTION's error, and ON ERROR set inside a SUB.
 mode% = 4
 PRINT "f ="; f%(3)
+' The handler's statements leave the interrupted statement's strings alone.
+PRINT "kept: " + STR$(12) + g$
 ' The handler calls a SUB whose RESUME NEXT ends the handling.
 mode% = 6
 ERROR 62
@@ -103,3 +105,8 @@ EXIT SUB
 inner:
 RETURN there
 END SUB
+
+FUNCTION g$
+ERROR 5
+g$ = "!"
+END FUNCTION
