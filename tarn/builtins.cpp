@@ -76,6 +76,7 @@ const Builtin BUILTINS[] = {
     {"OCT$", false, Type::String, "d", "@OCT"},
     {"DATE$", false, Type::String, "", "rt_date()"},
     {"PLAY", false, Type::Long, "d", "rt_play_function($1)"},
+    {"_FREETIMER", false, Type::Long, "", "rt_free_timer()"},
     {"TIME$", false, Type::String, "", "rt_time()"},
     {"COMMAND$", false, Type::String, "", "rt_command()"},
     {"ABS", false, Type::None, "d", "@ABS"},
@@ -120,8 +121,8 @@ int32_t builtin_find(const std::string &name, bool statement) {
 // that uses one gets an error naming it rather than a wrong program.
 bool keyword_not_built(const std::string &name) {
   static const char *const NOT_BUILT[] = {
-      "LPRINT", "POKE",   "DEF",   "OUT",      "WAIT",  "CHAIN", "SHELL", "ENVIRON",
-      "TIMER",  "COMMON", "CALLS", "ABSOLUTE", "BLOAD", "BSAVE", "ON",    "KEY",
+      "LPRINT", "POKE",  "OUT",      "WAIT",  "CHAIN", "SHELL", "ENVIRON",
+      "COMMON", "CALLS", "ABSOLUTE", "BLOAD", "BSAVE", "ON",
   };
   for (const char *w : NOT_BUILT)
     if (name == w) return true;

@@ -73,6 +73,20 @@ bool makes_temporaries(const Expr *e) {
   return false;
 }
 
+// Numbers for the main module's labels that other places reach it at, shared by every
+// routine's emitter: ON ERROR targets, unwind targets (RESUME label, RETURN label) and the
+// handlers of ON TIMER, ON KEY and ON PLAY.
+struct Jumps {
+  std::map<std::string, int> error_targets, unwind_targets, event_handlers;
+};
+int jump_number(std::map<std::string, int> &numbers, const std::string &label) {
+  auto it = numbers.find(label);
+  if (it != numbers.end()) return it->second;
+  const int n = int(numbers.size()) + 1;
+  numbers[label] = n;
+  return n;
+}
+
 struct Emitter {
   Emitter(const Program &p, const SourceFile &f, std::ostream &o) : program(p), file(f), out(o) {}
   const Program &program;
@@ -84,7 +98,7 @@ struct Emitter {
   int return_points = 0;  // GOSUB return points of the routine
   std::vector<int> exit_do, exit_for;
   std::ostringstream hidden;  // declarations of hidden locals, written at the routine's top
-  std::map<std::string, int> error_targets;
+  Jumps *jumps = nullptr;
   // A FOR loop of plain numeric statements keeps its variables in C++ locals (registers);
   // they are stored back before every event check and read again after it.
   std::map<const Symbol *, std::string> promoted;
@@ -579,8 +593,7 @@ struct Emitter {
     line("rt_gosub(" + std::to_string(p) + ");  // " + s.basic);
     line("goto " + label_name(target) + ";");
     out << "  tarn_return_" << p << ":\n";
-    line("if (statement_end(" + std::to_string(s.line) + ")) goto tarn_gosub_" + std::to_string(p) +
-         ";");
+    line("GOSUB_RETURNED(" + std::to_string(s.line) + ", tarn_gosub_" + std::to_string(p) + ");");
   }
 
   void statement(const Stmt &s) {
@@ -589,7 +602,7 @@ struct Emitter {
         out << label_name(s.name) << ":\n";
         if (s.basic_line && s.basic == s.name)
           line("current_erl = " + std::to_string(s.basic_line) + ";");
-        line("label_line(" + std::to_string(s.line) + ");  // " + s.basic);
+        line("LABEL_LINE(" + std::to_string(s.line) + ");  // " + s.basic);
         return;
       case StmtKind::Nop: return;
       case StmtKind::Assign: {
@@ -663,7 +676,7 @@ struct Emitter {
           if (s.flags == 2) c = "!" + c;
           line("if (!IF_TAKEN(" + l + ", " + text_of(s) + ", " + c + ")) break;");
           block(s.body);
-          line("(void)statement_end(" + el + ");  // " + s.end_basic);
+          line("TARN_CHECK(" + el + ");  // " + s.end_basic);
           --indent;
           line("}");
         } else if (s.flags == 3 || s.flags == 4) {
@@ -696,7 +709,7 @@ struct Emitter {
         line("if (!IF_TAKEN(" + std::to_string(s.line) + ", " + text_of(s) + ", " +
              condition(*s.cond) + ")) break;");
         block(s.body);
-        line("(void)statement_end(" + std::to_string(s.end_line) + ");  // WEND");
+        line("TARN_CHECK(" + std::to_string(s.end_line) + ");  // WEND");
         --indent;
         line("}");
         out << "  tarn_exit_" << id << ":;\n";
@@ -768,7 +781,19 @@ struct Emitter {
       case StmtKind::Goto: line("goto " + label_name(s.name) + ";  // " + s.basic); return;
       case StmtKind::Gosub: gosub_to(s, s.name); return;
       case StmtKind::Return:
-        statement_line(s, "if ((point = rt_return(TARN_RETURN_POINTS))) goto tarn_resume");
+        if (s.name.empty()) {
+          statement_line(s, "if ((point = rt_return(TARN_RETURN_POINTS))) goto tarn_resume");
+        } else if (routine == &program.main) {
+          // From an event handler's own GOSUB the jump leaves the handler's invocation.
+          statement_line(s,
+                         "if ((point = rt_return(TARN_RETURN_POINTS))) { if (point == "
+                         "TARN_EVENT_POINT) { tarn_unwind_begin(" +
+                             std::to_string(jump_number(jumps->unwind_targets, s.name)) +
+                             "); return; } goto " + label_name(s.name) + "; }");
+        } else {
+          statement_line(s,
+                         "if ((point = rt_return(TARN_RETURN_POINTS))) goto " + label_name(s.name));
+        }
         return;
       case StmtKind::OnJump: {
         std::string k = hidden_local(Type::Long, "choice");
@@ -893,13 +918,30 @@ struct Emitter {
           statement_line(s, "handler_set = 0");
           return;
         }
-        int n = error_targets.count(s.name) ? error_targets[s.name] : int(error_targets.size()) + 1;
-        error_targets[s.name] = n;
+        const int n = jump_number(jumps->error_targets, s.name);
         statement_line(s, "tarn_error_target = " + std::to_string(n) + "; handler_set = 1");
         return;
       }
       case StmtKind::Resume:
-        if (s.name == "NEXT")
+        if (routine != &program.main) {
+          // The handler runs in the main module: the SUB is left, and the handler's
+          // invocation resumes when the unwind reaches it.
+          const std::string target =
+              s.name == "NEXT" ? "TARN_RESUME_NEXT"
+              : s.name.empty() || s.name == "0"
+                  ? "TARN_RESUME_AGAIN"
+                  : std::to_string(jump_number(jumps->unwind_targets, s.name));
+          statement_line(s,
+                         "if (!in_handler) rt_error(ERR_RESUME_WITHOUT_ERROR); else "
+                         "tarn_unwind_begin(" +
+                             target + ")");
+        } else if (!s.name.empty() && s.name != "NEXT" && s.name != "0")
+          statement_line(s,
+                         "if (!in_handler) rt_error(ERR_RESUME_WITHOUT_ERROR); else { in_handler = "
+                         "0; tarn_unwind_begin(" +
+                             std::to_string(jump_number(jumps->unwind_targets, s.name)) +
+                             "); return; }");
+        else if (s.name == "NEXT")
           statement_line(s,
                          "if (!in_handler) rt_error(ERR_RESUME_WITHOUT_ERROR); else { in_handler = "
                          "0; return; }");
@@ -930,7 +972,16 @@ struct Emitter {
         statement_line(s, code);
         return;
       }
-      case StmtKind::Restore: statement_line(s, "tarn_data_position = 0"); return;
+      case StmtKind::Restore: {
+        int32_t item = 0;
+        if (!s.name.empty()) {
+          auto it = program.data_labels.find(s.name);
+          item = it == program.data_labels.end() ? 0 : it->second;
+        }
+        statement_line(s, "tarn_data_position = " + std::to_string(item));
+        return;
+      }
+      case StmtKind::Event: event_statement(s); return;
       case StmtKind::Graphics: statement_line(s, graphics(s), stmt_temporaries(s)); return;
       case StmtKind::File: file_statement(s); return;
       case StmtKind::Randomize:
@@ -941,6 +992,38 @@ struct Emitter {
                          "rt_randomize(" + conv(*s.exprs[0], Type::Double) + ", RANDOMIZE_SEED)");
         return;
     }
+  }
+
+  // ---- event statements ---------------------------------------------------------------------
+  // ON TIMER / ON KEY / ON PLAY GOSUB and the switches (operands as parser.cpp lays them
+  // out). A handler is a number in the program's event routine, one per label.
+  void event_statement(const Stmt &s) {
+    const std::string &w = s.name;
+    auto whole = [&](size_t i) { return conv(*s.exprs[i], Type::Long); };
+    auto handler = [&]() { return std::to_string(jump_number(jumps->event_handlers, s.names[0])); };
+    const std::string action = std::to_string(s.flags);
+    std::string code;
+    if (w == "ON TIMER")
+      code = "tarn_on_timer(" + (s.exprs[0] ? whole(0) : std::string("0")) + ", " +
+             conv(*s.exprs[1], Type::Double) + ", " + handler() + ")";
+    else if (w == "ON KEY")
+      code = "rt_on_key(" + whole(0) + ", " + handler() + ", 0)";
+    else if (w == "ON PLAY")
+      code = "rt_on_play(" + whole(0) + ", " + handler() + ", 0)";
+    else if (w == "TIMER")
+      code = s.exprs.empty() ? "rt_timer_switch(0, " + action + ", 0)"
+                             : "rt_timer_switch(" + whole(0) + ", " + action + ", 1)";
+    else if (w == "KEY")
+      code = "rt_key_switch(" + whole(0) + ", " + action + ")";
+    else if (w == "PLAY")
+      code = "rt_play_switch(" + action + ")";
+    else if (w == "KEY DEFINE")
+      code = "rt_key_define(" + whole(0) + ", " + str(*s.exprs[1]) + ")";
+    else if (w == "KEY LIST")
+      code = "rt_key_list()";
+    else
+      code = w == "KEY ON" ? "rt_key_on()" : "rt_key_off()";
+    statement_line(s, code, stmt_temporaries(s));
   }
 
   // ---- graphics statements ----------------------------------------------------------------
@@ -1214,6 +1297,13 @@ struct Emitter {
     hidden.str("");
     out << "\n// " << r.basic << "  (line " << r.line << ")\n";
     out << "static " << signature(r) << " {\n";
+    // A call made while an unwind is on its way out (a FUNCTION later in the statement the
+    // unwind left) does nothing.
+    if (!r.is_function)
+      line("if (tarn_unwind_target) return;");
+    else
+      line(std::string("if (tarn_unwind_target) return ") +
+           (r.type == Type::String ? "blank_string;" : "0;"));
     line("RoutineFrame frame;");
     line("rt_routine_enter(&frame);");
     line("const uint32_t &routine_mark = frame.temp_mark;");
@@ -1238,12 +1328,13 @@ struct Emitter {
     std::ostream *real = &out;
     Emitter inner(program, file, body);
     inner.routine = &r;
-    inner.error_targets = error_targets;
+    inner.jumps = jumps;
     inner.block(r.body);
     (void)real;
     out << inner.hidden.str();
     line("#define TARN_RETURN_POINTS " + std::to_string(inner.return_points));
     out << body.str();
+    out << "tarn_unwind:\n";
     out << "tarn_exit:\n";
     for (const Symbol *s : strings) line("bstr_free(" + s->cpp + ");");
     for (const Symbol *s : arrays) line("tarn_array_release(&" + s->cpp + ");");
@@ -1265,11 +1356,13 @@ struct Emitter {
     out << "}\n";
   }
 
-  void resume_switch(int points, const std::string &after) {
+  void resume_switch(int points, const std::string &after, bool event_point = false) {
     out << "tarn_resume:\n";
     line("switch (point) {");
     for (int i = 1; i <= points; ++i)
       line("  case " + std::to_string(i) + ": goto tarn_return_" + std::to_string(i) + ";");
+    if (event_point)  // the event handler's RETURN: back to the statement it interrupted
+      line("  case TARN_EVENT_POINT: return;");
     line("}");
     line(after + "  // rt_return gives only the routine's own points");
   }
@@ -1280,8 +1373,8 @@ struct Emitter {
     std::ostringstream body;
     Emitter inner(program, file, body);
     inner.routine = &m;
+    inner.jumps = jumps;
     inner.block(m.body);
-    error_targets = inner.error_targets;
 
     out << "\n// The main module's variables: cells in variable storage, made before the first "
            "statement.\n";
@@ -1294,7 +1387,7 @@ struct Emitter {
     // Routines follow the variables they share.
     for (auto &r : program.routines) {
       Emitter e(program, file, out);
-      e.error_targets = error_targets;
+      e.jumps = jumps;
       e.emit_routine(*r);
     }
     out << "\nstatic void tarn_create_variables() {\n";
@@ -1304,31 +1397,87 @@ struct Emitter {
         if (kv.second->is_static) create_symbol(*kv.second, true);
     out << "}\n";
 
-    out << "\n// The main module.\nstatic void tarn_main_module() {\n";
-    line("const uint32_t &routine_mark = main_frame.temp_mark;");
+    const bool events = !jumps->event_handlers.empty();
+    if (events) {
+      out << "\n// The handler an event runs next, set by the event routine.\n";
+      out << "static int32_t tarn_event_handler = 0;\n";
+      out << "static void tarn_event_routine(int32_t handler, int32_t argument);\n";
+    }
+    out << "\n// The main module. The error trap and the event routine enter it again: the error\n"
+           "// handler and each event handler run in an invocation of their own (GOSUB through\n"
+           "// the return stack for events), which returns to the statement it interrupted.\n"
+           "static void tarn_main_module() {\n";
+    // A handler's invocation frees only its own statements' temporaries: the interrupted
+    // statement (a FUNCTION's caller, say) may still hold some.
+    line("const uint32_t tarn_nested_mark = bstr_temp_mark();");
+    line("const uint32_t &routine_mark = " + std::string(events ? "tarn_event_handler || " : "") +
+         "error_jump ? tarn_nested_mark : main_frame.temp_mark;");
     line("uint32_t point = 0;");
+    line("int32_t tarn_invocation = 0;  // 1 the error handler's, 2 an event handler's");
     out << inner.hidden.str();
+    if (events) line("if (tarn_event_handler) goto tarn_event_entry;");
     line("if (rt_main_prologue(" + std::string(program.has_error_handler ? "1" : "0") +
          ")) goto tarn_error_entry;");
     line("rt_chain_resume();");
     line("rt_routine_enter(&main_frame);");
     line("return_stack_reset();");
     line("tarn_create_variables();");
-    line("#define TARN_RETURN_POINTS " + std::to_string(inner.return_points));
+    if (events) line("rt_set_event_routine(tarn_event_routine);");
+    line("#define TARN_EVENT_POINT " + std::to_string(inner.return_points + 1));
+    line("#define TARN_RETURN_POINTS " + std::to_string(inner.return_points + (events ? 1 : 0)));
     out << body.str();
     out << "tarn_exit:\n";
     line("rt_end();  // the implicit END after the last statement");
-    resume_switch(inner.return_points, "rt_end();");
-    line("#undef TARN_RETURN_POINTS");
+    resume_switch(inner.return_points, "rt_end();", events);
     out << "tarn_error_entry:\n";
+    line("tarn_invocation = 1;");
     line("in_handler = 1;");
     line("switch (tarn_error_target) {");
-    for (auto &kv : error_targets)
+    for (auto &kv : jumps->error_targets)
       line("  case " + std::to_string(kv.second) + ": goto " + label_name(kv.first) + ";");
     line("}");
     line("in_handler = 0;");
+    line("return;");
+    if (events) {
+      out << "tarn_event_entry:\n";
+      line("tarn_invocation = 2;");
+      line("switch (std::exchange(tarn_event_handler, 0)) {");
+      for (auto &kv : jumps->event_handlers)
+        line("  case " + std::to_string(kv.second) + ": rt_gosub(TARN_EVENT_POINT); goto " +
+             label_name(kv.first) + ";");
+      line("}");
+      line("return;");
+    }
+    // An unwind lands here: an event handler's invocation passes it on to the code it
+    // interrupted, the error handler's one resumes (RESUME from a SUB) or passes a label on,
+    // and the program's own invocation jumps to the label.
+    out << "tarn_unwind:\n";
+    line("if (tarn_invocation == 2) return;");
+    line("if (tarn_invocation == 1) {");
+    line("  in_handler = 0;");
+    line("  if (tarn_unwind_target == TARN_RESUME_AGAIN) repeat_request = 1;");
+    line("  if (tarn_unwind_target < 0) tarn_unwind_target = 0;");
+    line("  return;");
+    line("}");
+    line("switch (std::exchange(tarn_unwind_target, 0)) {");
+    for (auto &kv : jumps->unwind_targets)
+      line("  case " + std::to_string(kv.second) + ": goto " + label_name(kv.first) + ";");
+    line("}");
+    line("rt_end();");
+    line("#undef TARN_RETURN_POINTS");
+    line("#undef TARN_EVENT_POINT");
     line("(void)point;");
     out << "}\n";
+    if (events) {
+      out << "\n// The runtime's event routine: the handler runs as a GOSUB in an invocation of "
+             "the\n"
+             "// main module of its own (nothing runs while an unwind is on its way out).\n";
+      out << "static void tarn_event_routine(int32_t handler, int32_t) {\n";
+      line("if (tarn_unwind_target) return;");
+      line("tarn_event_handler = handler;");
+      line("tarn_main_module();");
+      out << "}\n";
+    }
   }
 
   void emit_all() {
@@ -1378,7 +1527,9 @@ struct Emitter {
 }  // namespace
 
 void emit(const Program &program, const SourceFile &file, std::ostream &out) {
+  Jumps jumps;
   Emitter e(program, file, out);
+  e.jumps = &jumps;
   e.emit_all();
 }
 

@@ -32,8 +32,10 @@ void Diagnostics::error(int32_t line, int32_t column, const std::string &message
 
 void diagnostics_print(const Diagnostics &d, std::ostream &out) {
   for (const Diagnostic &e : d.list) {
-    out << (d.file ? d.file->name : std::string("<input>")) << ':' << e.line << ':' << e.column
-        << ": error: " << e.message << '\n';
+    // A line read in by $INCLUDE is shown with its own file's name and line.
+    const auto [name, line] = d.file ? source_origin(*d.file, e.line)
+                                     : std::pair<std::string, int32_t>("<input>", e.line);
+    out << name << ':' << line << ':' << e.column << ": error: " << e.message << '\n';
     if (!d.file || e.line < 1 || size_t(e.line) > d.file->line_starts.size()) continue;
     uint32_t start = d.file->line_starts[size_t(e.line) - 1];
     uint32_t end = start;

@@ -166,7 +166,10 @@ int main(int argc, char **argv) {
   }
   tarn::source_index_lines(file);
   tarn::Diagnostics diagnostics;
-  std::unique_ptr<tarn::Program> program = tarn::translate(file, diagnostics);
+  tarn::source_expand_includes(file, diagnostics);
+  std::unique_ptr<tarn::Program> program;
+  if (!diagnostics.any()) program = tarn::translate(file, diagnostics);
+  diagnostics.file = &file;
   if (!program) {
     tarn::diagnostics_print(diagnostics, std::cerr);
     std::cerr << diagnostics.list.size() << (diagnostics.list.size() == 1 ? " error" : " errors")

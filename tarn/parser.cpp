@@ -341,6 +341,7 @@ struct Parser {
           s->basic_line = current_basic_line;
           s->basic = tok().text;
           advance();
+          program->data_labels.emplace(s->name, int32_t(program->data.size()));
           block.push_back(std::move(s));
         } else if (tok().kind == Tok::Name && tok(1).kind == Tok::Colon &&
                    !is_statement_word(tok().text) && builtin_find(tok().text, true) < 0) {
@@ -349,6 +350,7 @@ struct Parser {
           s->basic = tok().text + ":";
           advance();
           advance();
+          program->data_labels.emplace(s->name, int32_t(program->data.size()));
           block.push_back(std::move(s));
         }
         continue;
@@ -418,6 +420,9 @@ struct Parser {
     }
     const std::string &w = t.text;
     if (w == "SUB" || w == "FUNCTION") return routine_definition(first);
+    if (w == "DEF" && tok(1).kind == Tok::Name && tok(1).text.compare(0, 2, "FN") == 0 &&
+        tok(1).text.size() > 2)
+      return def_fn_definition(first);
     if (w == "TYPE" && tok(1).kind == Tok::Name && tok(2).kind == Tok::EndOfLine)
       return type_definition();
     if (w == "IF") return if_statement(block, first);
@@ -474,8 +479,9 @@ struct Parser {
       advance();
       auto s = new_stmt(StmtKind::Exit, t);
       s->name = tok().text;
-      if (s->name != "DO" && s->name != "FOR" && s->name != "SUB" && s->name != "FUNCTION") {
-        error_here("expected DO, FOR, SUB or FUNCTION after EXIT");
+      if (s->name != "DO" && s->name != "FOR" && s->name != "SUB" && s->name != "FUNCTION" &&
+          s->name != "DEF") {
+        error_here("expected DO, FOR, SUB, FUNCTION or DEF after EXIT");
         skip_statement();
         return nullptr;
       }
@@ -585,12 +591,10 @@ struct Parser {
       s->exprs.push_back(expression());
       return s;
     }
-    if (w == "PLAY" && tok(1).kind == Tok::Name &&
-        (tok(1).text == "ON" || tok(1).text == "OFF" || tok(1).text == "STOP")) {
-      error_here("PLAY " + tok(1).text + " is not built yet in tarn");
-      skip_statement();
-      return nullptr;
-    }
+    if ((w == "PLAY" && tok(1).kind == Tok::Name &&
+         (tok(1).text == "ON" || tok(1).text == "OFF" || tok(1).text == "STOP")) ||
+        w == "TIMER" || w == "KEY")
+      return event_switch();
     if (w == "PSET" || w == "PRESET" || w == "LINE" || w == "CIRCLE" || w == "PAINT" ||
         w == "VIEW" || w == "WINDOW" || w == "PALETTE")
       return graphics_statement();
@@ -1070,8 +1074,8 @@ struct Parser {
       s->name = jump_target();
       return s;
     }
-    if (is_name("TIMER") || is_name("KEY") || is_name("COM") || is_name("PEN") || is_name("PLAY") ||
-        is_name("STRIG") || is_name("UEVENT")) {
+    if (is_name("TIMER") || is_name("KEY") || is_name("PLAY")) return on_event(t);
+    if (is_name("COM") || is_name("PEN") || is_name("STRIG") || is_name("UEVENT")) {
       error_here("ON " + tok().text + " is not built yet in tarn");
       skip_statement();
       return nullptr;
@@ -1084,6 +1088,77 @@ struct Parser {
       expect_name("GOTO");
     do s->names.push_back(jump_target());
     while (accept_op(","));
+    return s;
+  }
+
+  // ---- events ------------------------------------------------------------------------------
+  // An Event statement's name says which, with these operands:
+  //   ON TIMER      slot or null, seconds; names[0] the handler's label
+  //   ON KEY        key number; names[0]          ON PLAY   threshold; names[0]
+  //   TIMER         slot or none; flags 1 ON, 2 OFF, 3 STOP, 4 FREE
+  //   KEY           key number; flags as TIMER    PLAY      none; flags as TIMER
+  //   KEY DEFINE    key number, text              KEY LIST, KEY ON, KEY OFF  none
+
+  // ON TIMER(...) / ON KEY(n) / ON PLAY(n) GOSUB label (after ON).
+  StmtPtr on_event(const Token &t) {
+    const std::string what = tok().text;
+    advance();
+    auto s = new_stmt(StmtKind::Event, t);
+    s->name = "ON " + what;
+    expect_op("(");
+    ExprPtr first = expression();
+    if (what == "TIMER") {
+      if (accept_op(",")) {
+        s->exprs.push_back(std::move(first));
+        s->exprs.push_back(expression());
+      } else {
+        s->exprs.push_back(nullptr);
+        s->exprs.push_back(std::move(first));
+      }
+    } else {
+      s->exprs.push_back(std::move(first));
+    }
+    expect_op(")");
+    if (!expect_name("GOSUB")) {
+      skip_statement();
+      return nullptr;
+    }
+    s->names.push_back(jump_target());
+    return s;
+  }
+
+  // TIMER [(slot)] ON|OFF|STOP|FREE, KEY(n) ON|OFF|STOP, PLAY ON|OFF|STOP, KEY ON|OFF|LIST,
+  // KEY n, text.
+  StmtPtr event_switch() {
+    const Token t = tok();
+    const std::string w = t.text;
+    advance();
+    auto s = new_stmt(StmtKind::Event, t);
+    s->name = w;
+    if (w != "PLAY" && accept_op("(")) {
+      s->exprs.push_back(expression());
+      expect_op(")");
+    } else if (w == "KEY") {
+      for (const char *word : {"ON", "OFF", "LIST"})
+        if (accept_name(word)) {
+          s->name = std::string("KEY ") + word;
+          return s;
+        }
+      s->name = "KEY DEFINE";
+      s->exprs.push_back(expression());
+      expect_op(",");
+      s->exprs.push_back(expression());
+      return s;
+    }
+    static const char *const ACTIONS[] = {"ON", "OFF", "STOP", "FREE"};
+    for (int i = 0; i < 4 && !s->flags; ++i)
+      if ((i < 3 || (w == "TIMER" && !s->exprs.empty())) && accept_name(ACTIONS[i]))
+        s->flags = i + 1;
+    if (!s->flags) {
+      error_here("expected ON, OFF or STOP after " + w);
+      skip_statement();
+      return nullptr;
+    }
     return s;
   }
 
@@ -1626,6 +1701,55 @@ struct Parser {
     program->routines.push_back(std::move(r));
   }
 
+  // DEF FNname[(parameters)] = expression, or the block form up to END DEF whose body
+  // assigns FNname. A DEF FN is a FUNCTION of the main module: it sees the module's
+  // variables and takes its parameters by value.
+  void def_fn_definition(size_t first) {
+    const Token t = tok();
+    advance();  // DEF
+    if (routine != &program->main) error_here("DEF FN belongs in the main module");
+    auto r = std::make_unique<Routine>();
+    r->is_function = true;
+    r->def_fn = true;
+    r->line = t.line;
+    r->column = t.column;
+    const Token name = tok();
+    r->name = name.text;
+    advance();
+    r->type = deftype_of(r->name);
+    parameters(*r);
+    for (Symbol *p : r->params) p->by_value = true;
+    if (accept_op("=")) {
+      auto s = new_stmt(StmtKind::Assign, t);
+      auto target = make(ExprKind::Name, name, r->name);
+      target->deftype = r->type;
+      s->exprs.push_back(std::move(target));
+      s->exprs.push_back(expression());
+      r->basic = text_from(first);
+      s->basic = r->basic;
+      r->end_line = t.line;
+      r->body.push_back(std::move(s));
+      finish_statement();
+      program->routines.push_back(std::move(r));
+      return;
+    }
+    r->basic = text_from(first);
+    finish_statement();
+    Routine *outer = routine;
+    routine = r.get();
+    std::string stop = block_until(r->body, {"END DEF"});
+    routine = outer;
+    if (stop.empty()) {
+      diag.error(t.line, t.column, "DEF FN without END DEF");
+    } else {
+      r->end_line = tok().line;
+      advance();
+      advance();
+      finish_statement();
+    }
+    program->routines.push_back(std::move(r));
+  }
+
   void type_definition() {
     const Token t = tok();
     advance();
@@ -1678,6 +1802,7 @@ struct Parser {
       s->basic_line = current_basic_line;
       s->basic = tok().text;
       advance();
+      program->data_labels.emplace(s->name, 0);
       main.push_back(std::move(s));
     } else if (tok().kind == Tok::Name && tok(1).kind == Tok::Colon &&
                !is_statement_word(tok().text) && builtin_find(tok().text, true) < 0) {
@@ -1686,6 +1811,7 @@ struct Parser {
       s->basic = tok().text + ":";
       advance();
       advance();
+      program->data_labels.emplace(s->name, 0);
       main.push_back(std::move(s));
     }
     for (;;) {

@@ -103,6 +103,7 @@ struct Resolver {
     int32_t line, column;
   };
   std::vector<ArrayArgument> array_arguments;
+  std::set<std::string> main_labels;  // where ON ERROR, RESUME and event handlers go
 
   Type type_from_as(const std::string &as, int32_t line, int32_t column,
                     std::string *record = nullptr) {
@@ -134,7 +135,7 @@ struct Resolver {
         if (shared != main_as_declared.end()) {
           auto s = program.main.symbols.find(shared->second);
           if (s != program.main.symbols.end() &&
-              (s->second->shared || s->second->kind == SymbolKind::Constant))
+              (routine->def_fn || s->second->shared || s->second->kind == SymbolKind::Constant))
             return shared->second;
         }
       }
@@ -151,7 +152,7 @@ struct Resolver {
     if (routine != &program.main) {
       auto m = program.main.symbols.find(key);
       if (m != program.main.symbols.end() &&
-          (m->second->shared || m->second->kind == SymbolKind::Constant))
+          (routine->def_fn || m->second->shared || m->second->kind == SymbolKind::Constant))
         return m->second.get();
     }
     return nullptr;
@@ -167,7 +168,11 @@ struct Resolver {
       plain = plain.substr(0, plain.size() - 2);
     sym->cpp = cpp_name(kind == SymbolKind::Array ? "a_" : "v_", plain);
     Symbol *raw = sym.get();
-    routine->symbols[key] = std::move(sym);
+    // A DEF FN's names other than its parameters are the main module's variables.
+    Routine *owner = routine->def_fn && kind != SymbolKind::Param && kind != SymbolKind::Result
+                         ? &program.main
+                         : routine;
+    owner->symbols[key] = std::move(sym);
     if (routine->is_static && (kind == SymbolKind::Variable || kind == SymbolKind::Array))
       make_static(*raw);
     return raw;
@@ -182,6 +187,25 @@ struct Resolver {
   Routine *find_routine(const std::string &name) {
     auto it = routines.find(base_of(name));
     return it == routines.end() ? nullptr : it->second;
+  }
+
+  // A DEF FN is known from its definition on: a use above it is an error, as is a name
+  // starting with FN that no DEF FN defines (such names belong to DEF FN alone).
+  bool fn_usable(const Expr &e, const Routine *r) {
+    if (!r) {
+      if (e.text.size() > 2 && e.text.compare(0, 2, "FN") == 0) {
+        diag.error(e.line, e.column,
+                   "function " + e.text + " is not defined (no DEF " + e.text + ")");
+        return false;
+      }
+      return true;
+    }
+    if (r->def_fn && e.line < r->line) {
+      diag.error(e.line, e.column,
+                 e.text + " is used before its DEF FN on line " + std::to_string(r->line));
+      return false;
+    }
+    return true;
   }
 
   // ---- expressions --------------------------------------------------------------------------
@@ -305,6 +329,7 @@ struct Resolver {
       return;
     }
     if (Routine *r = find_routine(e.text); r && r->is_function) {
+      fn_usable(e, r);
       if (!r->params.empty())
         diag.error(
             e.line, e.column,
@@ -331,8 +356,12 @@ struct Resolver {
       e.type = BUILTINS[b].result == Type::None ? Type::Single : BUILTINS[b].result;
       return;
     }
-    if (keyword_not_built(e.text) && e.text != "TIMER") {
+    if (keyword_not_built(e.text)) {
       diag.error(e.line, e.column, e.text + " is not built yet in tarn");
+    }
+    if (!fn_usable(e, nullptr)) {
+      e.type = e.deftype;
+      return;
     }
     Type t = has_suffix(e.text) ? type_of_suffix(e.text.back()) : e.deftype;
     e.symbol = add(key, SymbolKind::Variable, t, e.text);
@@ -421,9 +450,14 @@ struct Resolver {
       return;
     }
     if (Routine *r = find_routine(e.text); r && r->is_function) {
+      fn_usable(e, r);
       e.routine = r;
       e.type = r->type;
       check_arguments(e, *r);
+      return;
+    }
+    if (!fn_usable(e, nullptr)) {
+      e.type = e.deftype;
       return;
     }
     int32_t b = builtin_find(e.text, false);
@@ -537,8 +571,15 @@ struct Resolver {
     }
   }
   void check_label(const Stmt &s, const std::string &l) {
-    if (l.empty() || l == "0") return;
+    if (l.empty()) return;
     if (!labels.count(l)) diag.error(s.line, s.column, "label " + l + " is not defined");
+  }
+  // A label the main module must hold (error and event handlers, RESUME targets).
+  // "0" is no label where it means "none" (ON ERROR GOTO 0, RESUME 0).
+  void check_main_label(const Stmt &s, const std::string &l, bool zero_is_none = false) {
+    if (l.empty() || (zero_is_none && l == "0")) return;
+    if (!main_labels.count(l))
+      diag.error(s.line, s.column, "label " + l + " is not defined in the main module");
   }
 
   void target(Expr &e) {
@@ -782,32 +823,24 @@ struct Resolver {
         check_label(s, s.name);
         routine->has_gosub |= s.kind == StmtKind::Gosub;
         break;
-      case StmtKind::Return:
-        if (!s.name.empty())
-          diag.error(s.line, s.column, "RETURN to a label is not built yet in tarn");
-        break;
+      case StmtKind::Return: check_label(s, s.name); break;
       case StmtKind::OnJump:
         expr(*s.exprs[0]);
         for (auto &n : s.names) check_label(s, n);
         if (s.flags) routine->has_gosub = true;
         break;
       case StmtKind::OnError:
-        if (routine != &program.main)
-          diag.error(s.line, s.column,
-                     "ON ERROR inside a SUB or FUNCTION is not built yet in tarn");
-        check_label(s, s.name);
+        check_main_label(s, s.name, true);
         if (s.name != "0") program.has_error_handler = true;
         break;
       case StmtKind::Resume:
-        if (!s.name.empty() && s.name != "NEXT" && s.name != "0")
-          diag.error(s.line, s.column, "RESUME to a label is not built yet in tarn");
-        if (routine != &program.main)
-          diag.error(s.line, s.column, "RESUME inside a SUB or FUNCTION is not built yet in tarn");
+        if (s.name != "NEXT") check_main_label(s, s.name, true);
         break;
+      case StmtKind::Event: event(s); break;
       case StmtKind::Exit: {
         bool fits = (s.name == "SUB" && routine != &program.main && !routine->is_function) ||
-                    (s.name == "FUNCTION" && routine->is_function) || s.name == "DO" ||
-                    s.name == "FOR";
+                    (s.name == "FUNCTION" && routine->is_function && !routine->def_fn) ||
+                    (s.name == "DEF" && routine->def_fn) || s.name == "DO" || s.name == "FOR";
         if (!fits) diag.error(s.line, s.column, "EXIT " + s.name + " outside its block");
         break;
       }
@@ -899,8 +932,8 @@ struct Resolver {
         for (auto &e : s.exprs) target(*e);
         break;
       case StmtKind::Restore:
-        if (!s.name.empty())
-          diag.error(s.line, s.column, "RESTORE to a label is not built yet in tarn");
+        if (!s.name.empty() && !program.data_labels.count(s.name))
+          diag.error(s.line, s.column, "label " + s.name + " is not defined");
         break;
       case StmtKind::Randomize:
         for (auto &e : s.exprs) expr(*e);
@@ -909,6 +942,21 @@ struct Resolver {
       case StmtKind::File: file_statement(s); break;
       default: break;
     }
+  }
+
+  // Event statements (operands as parser.cpp lays them out): numbers, KEY n's text, and a
+  // handler label in the main module.
+  void event(Stmt &s) {
+    for (size_t i = 0; i < s.exprs.size(); ++i) {
+      if (!s.exprs[i]) continue;
+      expr(*s.exprs[i]);
+      const bool text = s.name == "KEY DEFINE" && i == 1;
+      if (text && s.exprs[i]->type != Type::String)
+        mismatch(*s.exprs[i], "KEY n needs a string");
+      else if (!text && !type_is_numeric(s.exprs[i]->type))
+        mismatch(*s.exprs[i], (s.name + " needs a number").c_str());
+    }
+    for (const std::string &l : s.names) check_main_label(s, l);
   }
 
   // Operands of the graphics statements are numbers, except PAINT's tile and background
@@ -1040,8 +1088,9 @@ struct Resolver {
     if (&r == &program.main) as_declared = &main_as_declared;
     labels.clear();
     collect_labels(r.body);
+    if (&r == &program.main) main_labels = labels;
     if (&r != &program.main) {
-      r.cpp = cpp_name(r.is_function ? "fn_" : "sub_", base_of(r.name));
+      r.cpp = cpp_name(r.def_fn ? "def_" : r.is_function ? "fn_" : "sub_", base_of(r.name));
       for (Symbol *p : r.params) {
         Type t = p->type;
 
@@ -1135,6 +1184,7 @@ std::unique_ptr<Program> translate(const SourceFile &file, Diagnostics &diagnost
                      return a.line != b.line ? a.line < b.line : a.column < b.column;
                    });
   if (diagnostics.any()) return nullptr;
+  source_remap_lines(*program, file);
   return program;
 }
 

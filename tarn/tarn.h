@@ -9,17 +9,37 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarn {
 
 // ---- diagnostics ---------------------------------------------------------------------------
+struct Diagnostics;
+struct LineOrigin {
+  int32_t file;  // index in SourceFile::included (0: the program's own file)
+  int32_t line;  // 1-based, in that file
+};
 struct SourceFile {
   std::string name;  // as given on the command line
   std::string text;
   std::vector<uint32_t> line_starts;  // offset of each physical line
+  // After $INCLUDE: the files read (0 is `name` itself) and where each line of `text` came
+  // from. Empty: every line is the program's own.
+  std::vector<std::string> included;
+  std::vector<LineOrigin> origins;
 };
 void source_index_lines(SourceFile &file);
+// The name of the file that line `line` of the text came from, and its line there.
+std::pair<std::string, int32_t> source_origin(const SourceFile &file, int32_t line);
+// Reads in the file of every $INCLUDE metacommand ('$INCLUDE: 'name' or REM $INCLUDE: ...)
+// after the line that holds it, nested, each name relative to the including file's
+// folder, and records every line's origin. A file that cannot be read and an include cycle
+// are errors at the metacommand.
+void source_expand_includes(SourceFile &file, Diagnostics &diagnostics);
+struct Program;
+// Every statement's line becomes its line in its own file (once no more errors can come).
+void source_remap_lines(Program &program, const SourceFile &file);
 
 struct Diagnostic {
   int32_t line;    // physical line, 1-based
@@ -127,6 +147,7 @@ enum class StmtKind : uint8_t {
   Graphics,  // PSET, PRESET, LINE, CIRCLE, PAINT, VIEW, WINDOW, PALETTE: see parser.cpp
   File,      // a file statement: name says which, see "files" in parser.cpp
   Nop,       // DECLARE, DEF type statements already applied, empty
+  Event,     // ON TIMER/KEY/PLAY GOSUB, TIMER/KEY/PLAY ON/OFF/STOP, KEY n: see parser.cpp
 };
 struct Stmt;
 using StmtPtr = std::unique_ptr<Stmt>;
@@ -210,6 +231,7 @@ struct Routine {
   std::string name;  // BASIC name (with suffix for functions)
   bool is_function = false;
   bool is_static = false;
+  bool def_fn = false;     // DEF FN: part of the main module, parameters by value
   Type type = Type::None;  // result type
   int32_t line = 0, column = 0, end_line = 0;
   std::string basic;
@@ -261,7 +283,8 @@ int32_t builtin_find(const std::string &name, bool statement);
 bool keyword_not_built(const std::string &name);
 
 // The whole front end on one text: tokens, program, resolution. Null when errors were
-// found (they are in diagnostics).
+// found (they are in diagnostics). The lines of a program read from several files are
+// then each statement's line in its own file.
 std::unique_ptr<Program> translate(const SourceFile &file, Diagnostics &diagnostics);
 
 }  // namespace tarn

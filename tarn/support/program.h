@@ -24,68 +24,113 @@
 #include "runtime/values/values.h"
 
 // ---- statements ----------------------------------------------------------------------------
-// After a statement: the event check when an event is pending. True when the check asks
-// for the statement to run again.
-inline bool statement_end(int32_t line) {
-  if (!rt_control.event_pending.load(std::memory_order_relaxed)) return false;
-  rt_event_check(line);
-  return repeat_statement == 1;
+// A jump out of the statement that is running (RESUME label, RESUME from a SUB, RETURN label
+// from an event handler): what the main module lands on. Every routine on the way leaves at
+// its next check; the main module's landing code takes the target and jumps.
+inline int32_t tarn_unwind_target = 0;
+constexpr int32_t TARN_RESUME_NEXT = -1;   // RESUME NEXT in a SUB: the handler resumes
+constexpr int32_t TARN_RESUME_AGAIN = -2;  // RESUME (0) in a SUB
+inline void tarn_unwind_begin(int32_t target) {
+  tarn_unwind_target = target;
+  rt_control.event_pending.store(1, std::memory_order_release);
 }
 
-// A label line (target of GOSUB or GOTO): only the check, never a repeat.
-inline void label_line(int32_t line) {
-  if (rt_control.event_pending.load(std::memory_order_relaxed)) rt_event_check(line);
-  repeat_statement = 0;
+inline bool tarn_event_pending() {
+  return rt_control.event_pending.load(std::memory_order_relaxed) != 0;
 }
+// The check after a statement (called when an event is pending): 0 goes on, 1 runs the
+// statement again, 2 leaves for the routine's unwind label.
+inline int32_t statement_check(int32_t line) {
+  if (!tarn_unwind_target) {
+    rt_event_check(line);
+    if (!tarn_unwind_target) return repeat_statement == 1;
+  }
+  return 2;
+}
+
+// The check alone, where nothing can be repeated (a loop's head or end, a label line).
+#define TARN_CHECK(line) \
+  if (tarn_event_pending() && statement_check(line) == 2) goto tarn_unwind
+#define LABEL_LINE(line) \
+  TARN_CHECK(line);      \
+  repeat_statement = 0
 
 // STATEMENT(line, "BASIC text", calls...): one statement with its epilogue. `routine_mark`
 // is the temporary-list mark of the routine the statement stands in.
-#define STATEMENT(line, basic, ...)         \
-  do {                                      \
-    __VA_ARGS__;                            \
-    bstr_free_temporaries(routine_mark, 0); \
-  } while (statement_end(line))
+#define STATEMENT(line, basic, ...)                                  \
+  for (;;) {                                                         \
+    __VA_ARGS__;                                                     \
+    bstr_free_temporaries(routine_mark, 0);                          \
+    if (!tarn_event_pending()) break;                                \
+    if (const int32_t again_ = statement_check(line); again_ != 1) { \
+      if (again_) goto tarn_unwind;                                  \
+      break;                                                         \
+    }                                                                \
+  }
 
 // A statement that makes no temporary strings: only the event check.
-#define NUMERIC_STATEMENT(line, basic, ...) \
-  do {                                      \
-    __VA_ARGS__;                            \
-  } while (statement_end(line))
+#define NUMERIC_STATEMENT(line, basic, ...)                          \
+  for (;;) {                                                         \
+    __VA_ARGS__;                                                     \
+    if (!tarn_event_pending()) break;                                \
+    if (const int32_t again_ = statement_check(line); again_ != 1) { \
+      if (again_) goto tarn_unwind;                                  \
+      break;                                                         \
+    }                                                                \
+  }
 
 // A statement of a loop whose variables live in C++ locals: before the event check they
 // are stored back to their cells (an ON ... handler or the error trap may read them), and
 // read again after it. TARN_CODE wraps each list of stores so that it is one argument.
 #define TARN_CODE(...) __VA_ARGS__
-#define REGISTER_STATEMENT(line, basic, spill, reload, ...)                             \
-  do {                                                                                  \
-    __VA_ARGS__;                                                                        \
-  } while (rt_control.event_pending.load(std::memory_order_relaxed) && ([&]() -> bool { \
-             spill;                                                                     \
-             bool again_ = statement_end(line);                                         \
-             reload;                                                                    \
-             return again_;                                                             \
-           }()))
+#define REGISTER_STATEMENT(line, basic, spill, reload, ...) \
+  for (;;) {                                                \
+    __VA_ARGS__;                                            \
+    if (!tarn_event_pending()) break;                       \
+    spill;                                                  \
+    const int32_t again_ = statement_check(line);           \
+    reload;                                                 \
+    if (again_ != 1) {                                      \
+      if (again_) goto tarn_unwind;                         \
+      break;                                                \
+    }                                                       \
+  }
+
+// A GOSUB's check once its subroutine has returned: a repeat runs the whole GOSUB again.
+#define GOSUB_RETURNED(line, again_label)                          \
+  if (tarn_event_pending()) {                                      \
+    if (const int32_t again_ = statement_check(line); again_ == 2) \
+      goto tarn_unwind;                                            \
+    else if (again_)                                               \
+      goto again_label;                                            \
+  }
 
 // IF_TAKEN(line, "BASIC text", condition): an IF's (or a CASE's, or a loop test's)
 // condition, its temporaries freed with the result. Taken when it is true or an error is
-// pending; the check runs when taken, and a repeat evaluates the condition again.
-#define IF_TAKEN(line, basic, condition)                                          \
-  ([&]() -> bool {                                                                \
-    for (;;) {                                                                    \
-      int32_t value_ = bstr_free_temporaries(routine_mark, (condition) ? -1 : 0); \
-      if (value_ == 0 && !rt_error_pending()) return false;                       \
-      if (!statement_end(line)) return true;                                      \
-    }                                                                             \
-  }())
+// pending; the check runs when taken, and a repeat evaluates the condition again. (A
+// statement expression, so that an unwind can leave from inside the condition's check.)
+#define IF_TAKEN(line, basic, condition)                                                        \
+  ({                                                                                            \
+    bool taken_;                                                                                \
+    for (;;) {                                                                                  \
+      taken_ =                                                                                  \
+          bstr_free_temporaries(routine_mark, (condition) ? -1 : 0) != 0 || rt_error_pending(); \
+      if (!taken_ || !tarn_event_pending()) break;                                              \
+      const int32_t again_ = statement_check(line);                                             \
+      if (again_ == 2) goto tarn_unwind;                                                        \
+      if (!again_) break;                                                                       \
+    }                                                                                           \
+    taken_;                                                                                     \
+  })
 
 // The head of a DO loop: the DO line's check on every pass.
-#define DO_HEAD(line, basic) (void)statement_end(line)
+#define DO_HEAD(line, basic) TARN_CHECK(line)
 // LOOP UNTIL condition: true when the loop goes round again (the condition is false and
 // no error is pending).
 #define LOOP_AGAIN(line, basic, condition) \
   (bstr_free_temporaries(routine_mark, (condition) ? -1 : 0) == 0 && !rt_error_pending())
 // After a DO ... LOOP UNTIL has ended: the LOOP line's check, once.
-#define LOOP_END(line, basic) (void)statement_end(line)
+#define LOOP_END(line, basic) TARN_CHECK(line)
 
 // ---- variables -----------------------------------------------------------------------------
 // A numeric cell in variable storage, set to 0, on a 16-byte step.
@@ -532,6 +577,16 @@ inline int32_t tarn_on_choice(int32_t n) {
     return 0;
   }
   return n;
+}
+// ON TIMER([slot,] seconds) GOSUB: an interval of more than 0 and at most a day (86400 s);
+// anything else is error 5.
+inline void tarn_on_timer(int32_t slot, double seconds, int32_t handler) {
+  if (rt_error_pending()) return;
+  if (!(seconds > 0 && seconds <= 86400)) {
+    rt_error(ERR_ILLEGAL_FUNCTION_CALL);
+    return;
+  }
+  rt_on_timer(slot, seconds, handler, 0);
 }
 // ERROR n: 1 to 255.
 inline void tarn_error(int32_t n) { rt_error(n >= 1 && n <= 255 ? n : ERR_ILLEGAL_FUNCTION_CALL); }

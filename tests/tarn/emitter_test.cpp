@@ -36,6 +36,64 @@ TEST(TarnEmitter, GosubGoesThroughTheReturnStack) {
   EXPECT_FALSE(has(cpp, "setjmp"));
 }
 
+// Event traps: each statement reaches its runtime call; each handler label is a number
+// of the event routine, which runs it as a GOSUB in an invocation of the main module.
+TEST(TarnEmitter, EventStatementsCallTheRuntime) {
+  auto t = translate_text(
+      "ON KEY(15) GOSUB k\nKEY 15, CHR$(4) + CHR$(30)\nKEY(15) ON\nKEY(15) STOP\nKEY(0) OFF\n"
+      "KEY LIST\nKEY ON\nON TIMER(2, .5) GOSUB k\nTIMER(2) FREE\nTIMER STOP\n"
+      "ON PLAY(3) GOSUB p\nPLAY ON\nEND\nk: RETURN\np: RETURN\n");
+  ASSERT_TRUE(t->program) << t->errors();
+  std::string cpp = t->cpp();
+  const char *const pieces[] = {
+      "rt_on_key(int32_t(int16_t(15)), 1, 0)",
+      "rt_key_define(int32_t(int16_t(15)), bstr_add(rt_chr(int16_t(4)), rt_chr(int16_t(30))))",
+      "rt_key_switch(int32_t(int16_t(15)), 1)",
+      "rt_key_switch(int32_t(int16_t(15)), 3)",
+      "rt_key_switch(int32_t(int16_t(0)), 2)",
+      "rt_key_list()",
+      "rt_key_on()",
+      "tarn_on_timer(int32_t(int16_t(2)), double(0.5f), 1)",
+      "rt_timer_switch(int32_t(int16_t(2)), 4, 1)",
+      "rt_timer_switch(0, 3, 0)",
+      "rt_on_play(int32_t(int16_t(3)), 2, 0)",
+      "rt_play_switch(1)",
+      "rt_set_event_routine(tarn_event_routine);",
+      "case 1: rt_gosub(TARN_EVENT_POINT); goto L_k;",
+      "case 2: rt_gosub(TARN_EVENT_POINT); goto L_p;",
+      "case TARN_EVENT_POINT: return;",
+      "#define TARN_RETURN_POINTS 1",
+  };
+  for (const char *piece : pieces) EXPECT_TRUE(has(cpp, piece)) << piece;
+  // A program without handlers installs no event routine.
+  auto plain = translate_text("TIMER ON\n");
+  ASSERT_TRUE(plain->program) << plain->errors();
+  EXPECT_FALSE(has(plain->cpp(), "rt_set_event_routine"));
+}
+
+// Jumps out of the running code: RETURN label from an event handler's GOSUB and RESUME
+// label unwind to the main module, which lands on the label; RESUME in a SUB hands the
+// resume to the handler's invocation.
+TEST(TarnEmitter, JumpsToLabelsUnwindToTheMainModule) {
+  auto t = translate_text(
+      "ON ERROR GOTO h\nON TIMER(1) GOSUB e\nCALL s\nx: PRINT\ny: PRINT\nEND\n"
+      "e: RETURN x\nh: RESUME y\nSUB s\nRESUME NEXT\nEND SUB\n");
+  ASSERT_TRUE(t->program) << t->errors();
+  std::string cpp = t->cpp();
+  const char *const pieces[] = {
+      "if (point == TARN_EVENT_POINT) { tarn_unwind_begin(1); return; } goto L_x; }",
+      "else { in_handler = 0; tarn_unwind_begin(2); return; }",
+      "tarn_unwind_begin(TARN_RESUME_NEXT)",
+      "case 1: goto L_x;",
+      "case 2: goto L_y;",
+      "if (tarn_unwind_target) return;",
+      "tarn_unwind:\ntarn_exit:",
+  };
+  for (const char *piece : pieces) EXPECT_TRUE(has(cpp, piece)) << piece;
+  EXPECT_FALSE(has(cpp, "setjmp"));
+  EXPECT_FALSE(has(cpp, "longjmp"));
+}
+
 TEST(TarnEmitter, LiteralsKeepEveryByte) {
   auto t = translate_text(std::string("PRINT \"q\\") + "\x01\xe9" + "?\"\n");
   ASSERT_TRUE(t->program) << t->errors();

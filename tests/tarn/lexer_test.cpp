@@ -7,7 +7,7 @@ namespace {
 
 // The tokens of one line as "kind:text" words (end-of-line and end tokens left out).
 std::string tokens_of(const std::string &text, tarn::Diagnostics *d = nullptr) {
-  tarn::SourceFile f{"t.bas", text, {}};
+  tarn::SourceFile f{"t.bas", text, {}, {}, {}};
   tarn::source_index_lines(f);
   tarn::Diagnostics local;
   std::string out;

@@ -180,6 +180,21 @@ TEST(TarnResolver, WrongProgramsGetErrors) {
       {"DIM s!(255)\nPALETTE USING s!(0)\n",
        "2:15: PALETTE USING needs an INTEGER or LONG array\n"},
       {"DRAW 1\n", "1:6: type mismatch: argument type\n"},
+      {"PRINT FNa(1)\nDEF FNa (x) = x\n", "1:7: FNA is used before its DEF FN on line 2\n"},
+      {"PRINT FNb\n", "1:7: function FNB is not defined (no DEF FNB)\n"},
+      {"fname$ = \"x\"\n", "1:1: function FNAME$ is not defined (no DEF FNAME$)\n"},
+      {"EXIT DEF\n", "1:1: EXIT DEF outside its block\n"},
+      {"DEF FNa\nEXIT FUNCTION\nEND DEF\n", "2:1: EXIT FUNCTION outside its block\n"},
+      {"ON TIMER(1) GOSUB t\nSUB s\nt:\nEND SUB\n",
+       "1:1: label T is not defined in the main module\n"},
+      {"SUB s\nON ERROR GOTO h\nEND SUB\n", "2:1: label H is not defined in the main module\n"},
+      {"RESUME nowhere\n", "1:1: label NOWHERE is not defined in the main module\n"},
+      {"RETURN nowhere\n", "1:1: label NOWHERE is not defined\n"},
+      {"GOSUB x\nx: RETURN 0\n", "2:4: label 0 is not defined\n"},
+      {"ON KEY(1) GOSUB 0\n", "1:1: label 0 is not defined in the main module\n"},
+      {"RESTORE nowhere\n", "1:1: label NOWHERE is not defined\n"},
+      {"KEY 1, 2\n", "1:8: type mismatch: KEY n needs a string\n"},
+      {"ON KEY(\"a\") GOSUB t\nt: RETURN\n", "1:8: type mismatch: ON KEY needs a number\n"},
   };
   for (const ErrorCase &c : cases) {
     auto t = translate_text(c.source);
