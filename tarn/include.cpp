@@ -16,6 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int MAX_INCLUDE_DEPTH = 32;
+// A file included twice by a file included twice ... doubles at every level: the whole
+// text is bounded so that such a chain is an error, not a machine out of memory.
+constexpr size_t MAX_EXPANDED_BYTES = size_t{256} << 20;
 
 bool name_char(char c) { return std::isalnum(uint8_t(c)) || c == '_'; }
 
@@ -103,9 +106,15 @@ struct Expander {
       diagnostics.error(at_line, column, "$INCLUDE: files nested too deeply");
       return;
     }
+    // Only a regular file: a device or a pipe (/dev/zero, /dev/stdin) would never end.
     std::ifstream in(path, std::ios::binary);
-    if (!in || fs::is_directory(path, ec)) {
+    if (!in || !fs::is_regular_file(path, ec)) {
       diagnostics.error(at_line, column, "$INCLUDE: cannot read '" + path.string() + "'");
+      return;
+    }
+    if (out.text.size() + fs::file_size(path, ec) > MAX_EXPANDED_BYTES) {
+      diagnostics.error(at_line, column,
+                        "$INCLUDE: the program with its included files passes 256 MB");
       return;
     }
     std::ostringstream buffer;

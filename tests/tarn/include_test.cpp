@@ -123,4 +123,27 @@ TEST_F(IncludeFolder, AMissingFileAndACycleAreErrors) {
             path("b.bi") + ":1:5: error: $INCLUDE: 'a.bi' includes itself (a cycle)");
 }
 
+// A device never ends and a chain of files each included twice doubles at every level:
+// both are errors, not a tarn that reads for ever or runs out of memory.
+TEST_F(IncludeFolder, ADeviceAndADoublingChainAreErrors) {
+  write("device.bas", "'$INCLUDE: '/dev/zero'\n");
+  std::string report;
+  expand("device.bas", &report);
+  EXPECT_EQ(report.substr(0, report.find('\n')),
+            path("device.bas") + ":1:2: error: $INCLUDE: cannot read '/dev/zero'");
+
+  // Ten levels of a 1 MB file, each included twice by the one before: 1 GB in all.
+  write("chain.bas", "'$INCLUDE: 'c0.bi'\n");
+  for (int level = 0; level < 10; ++level) {
+    const std::string next = "c" + std::to_string(level + 1) + ".bi";
+    write("c" + std::to_string(level) + ".bi",
+          std::string(1 << 20, '\'') + "\n'$INCLUDE: '" + next + "'\n'$INCLUDE: '" + next + "'\n");
+  }
+  write("c10.bi", "PRINT 1\n");
+  expand("chain.bas", &report);
+  EXPECT_NE(report.find("error: $INCLUDE: the program with its included files passes 256 MB"),
+            std::string::npos)
+      << report.substr(0, 300);
+}
+
 }  // namespace
