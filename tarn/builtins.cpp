@@ -42,6 +42,18 @@ const Builtin BUILTINS[] = {
     {"FILES", true, Type::None, "", "rt_files(blank_string, 0)"},
     {"FILES", true, Type::None, "$", "rt_files($1, 1)"},
     {"RESET", true, Type::None, "", "rt_close(0, 0)"},
+    // ---- devices: memory, ports, other programs, the environment --------------------------
+    {"DEF SEG", true, Type::None, "L", "rt_def_seg($1, $P)"},
+    {"POKE", true, Type::None, "ll", "rt_poke($1, $2)"},
+    {"OUT", true, Type::None, "ll", "rt_out($1, $2)"},
+    {"WAIT", true, Type::None, "llL", "rt_wait($1, $2, $3, $P)"},
+    {"BSAVE", true, Type::None, "$dd", "rt_bsave($1, tarn_position($2), tarn_position($3))"},
+    {"BLOAD", true, Type::None, "$D", "rt_bload($1, tarn_position($2), $P)"},
+    {"ENVIRON", true, Type::None, "$", "rt_environ_set($1)"},
+    {"CHAIN", true, Type::None, "$", "rt_chain($1)"},
+    // SHELL [_HIDE] [_DONTWAIT] [command]: the parser sets the words in the statement's flags.
+    {"SHELL", true, Type::None, "$", "@SHELL"},
+    {"SHELL", true, Type::None, "", "@SHELL"},
     // ---- functions ----------------------------------------------------------------------
     {"INKEY$", false, Type::String, "", "rt_inkey()"},
     {"_KEYHIT", false, Type::Long, "", "rt_keyhit()"},
@@ -108,6 +120,14 @@ const Builtin BUILTINS[] = {
     {"FREEFILE", false, Type::Integer, "", "int16_t(rt_freefile())"},
     {"INPUT$", false, Type::String, "l", "rt_input_chars($1, 0, 0)"},
     {"INPUT$", false, Type::String, "li", "rt_input_chars($1, $2, 1)"},
+    {"PEEK", false, Type::Integer, "l", "int16_t(rt_peek($1))"},
+    {"INP", false, Type::Integer, "l", "int16_t(rt_inp($1))"},
+    {"LPOS", false, Type::Integer, "l", "int16_t(rt_lpos($1))"},
+    {"ENVIRON$", false, Type::String, "$", "rt_environ_name($1)"},
+    {"ENVIRON$", false, Type::String, "l", "rt_environ_index($1)"},
+    // The exit code, which may pass 32 bits only for a code no shell gives.
+    {"SHELL", false, Type::Long, "$", "int32_t(rt_shell_wait($1))"},
+    {"_SHELLHIDE", false, Type::Long, "$", "int32_t(rt_shell_hidden_wait($1))"},
 };
 const int32_t BUILTIN_COUNT = int32_t(sizeof BUILTINS / sizeof BUILTINS[0]);
 
@@ -121,8 +141,7 @@ int32_t builtin_find(const std::string &name, bool statement) {
 // that uses one gets an error naming it rather than a wrong program.
 bool keyword_not_built(const std::string &name) {
   static const char *const NOT_BUILT[] = {
-      "LPRINT", "POKE",  "OUT",      "WAIT",  "CHAIN", "SHELL", "ENVIRON",
-      "COMMON", "CALLS", "ABSOLUTE", "BLOAD", "BSAVE", "ON",
+      "CALLS", "ABSOLUTE", "ON", "VARPTR", "VARSEG", "SADD", "VARPTR$",
   };
   for (const char *w : NOT_BUILT)
     if (name == w) return true;

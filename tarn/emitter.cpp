@@ -509,7 +509,38 @@ struct Emitter {
     return name;
   }
 
-  void print(const Stmt &s) { statement_line(s, print_code(s, 0, "")); }
+  void print(const Stmt &s) {
+    statement_line(s, s.name == "LPRINT" ? lprint_code(s) : print_code(s, 0, ""));
+  }
+
+  // LPRINT's items onto the printer page: PRINT's rules, with TAB and SPC counted there.
+  std::string lprint_code(const Stmt &s) {
+    std::string code;
+    auto add = [&](const std::string &c) { code += (code.empty() ? "" : "; ") + c; };
+    for (size_t i = 0; i < s.exprs.size(); ++i) {
+      if (const Expr *e = s.exprs[i].get()) {
+        const std::string f = e->builtin >= 0 ? BUILTINS[e->builtin].name : "";
+        if (e->kind == ExprKind::Call && (f == "TAB" || f == "SPC"))
+          add("lprint_item(rt_lprint_" + std::string(f == "TAB" ? "tab(" : "spc(") +
+              conv(*e->args[0], Type::Long) + "))");
+        else if (e->type == Type::String)
+          add("lprint_item(" + str(*e) + ")");
+        else
+          add("lprint_number(" + number_text(*e) + ")");
+      }
+      if (s.seps[i] == ",") add("rt_lprint_next_zone()");
+    }
+    if (s.exprs.empty() || s.seps.back().empty()) add("lprint_end_line()");
+    return code;
+  }
+  // A number's PRINT text (its sign place, no space after).
+  std::string number_text(const Expr &e) {
+    const char *f = e.type == Type::Integer  ? "rt_str_integer("
+                    : e.type == Type::Long   ? "rt_str_long("
+                    : e.type == Type::Single ? "rt_str_single("
+                                             : "rt_str_double(";
+    return f + conv(e, e.type == Type::Float ? Type::Double : e.type) + ")";
+  }
 
   // PRINT's items from exprs[first] on (seps[i - first] follows exprs[i]): on the screen,
   // or with a file number's C++ name into that file.
@@ -541,11 +572,10 @@ struct Emitter {
   }
 
   void print_using(const Stmt &s) {
+    const std::string end =
+        s.name == "LPRINT" ? "tarn_lprint_using_end(&u, " : "rt_print_using_end(&u, ";
     statement_line(
-        s, "{ " +
-               print_using_code(
-                   s, 0, "rt_print_using_end(&u, " + std::string(s.flags ? "0" : "1") + ")") +
-               "; }");
+        s, "{ " + print_using_code(s, 0, end + std::string(s.flags ? "0" : "1") + ")") + "; }");
   }
 
   // PRINT USING's format (exprs[first]) and values, then end_code with the text built.
@@ -877,6 +907,18 @@ struct Emitter {
                                   str(*s.exprs[3]) + ", " + (n ? "1" : "0") + ")");
             return;
           }
+          if (p == "@SHELL") {
+            // flags 1 _HIDE, 2 _DONTWAIT; the runtime's call for each pair, with the command
+            // given (SHELL_COMMAND_GIVEN) or not.
+            const bool given = !s.exprs.empty();
+            const std::string command = given ? str(*s.exprs[0]) : "blank_string";
+            static const char *const FORMS[] = {"rt_shell(", "rt_shell_hidden(", "rt_shell_nowait(",
+                                                "rt_shell_nowait_hidden("};
+            const std::string mask =
+                s.flags == 0 ? (given ? "1" : "0") : (given ? "SHELL_COMMAND_GIVEN" : "0");
+            statement_line(s, FORMS[s.flags & 3] + command + ", " + mask + ")");
+            return;
+          }
           if (p == "@LSET" || p == "@RSET") {
             statement_line(s, std::string(p == "@LSET" ? "rt_lset(" : "rt_rset(") +
                                   lvalue(*s.exprs[0]) + ", " + str(*s.exprs[1]) + ")");
@@ -1084,11 +1126,18 @@ struct Emitter {
     if (w == "WINDOW")
       return "rt_window(" + single(0) + ", " + single(1) + ", " + single(2) + ", " + single(3) +
              ", " + n(s.flags) + ")";
-    if (w == "PALETTE USING") {
-      const Expr &a = *s.exprs[0];
-      return "tarn_palette_using(" + array_ref(*a.symbol) + ", " +
-             (a.args.empty() ? std::string("nullptr") : "&" + element(a)) + ", " +
-             (a.type == Type::Integer ? "16" : "32") + ")";
+    if (w == "PALETTE USING" || w == "GET" || w == "PUT") {
+      // The array's storage and the element to start at (null: its first).
+      const Expr &a = *s.exprs.back();
+      const std::string array = array_ref(*a.symbol) + ", " +
+                                (a.args.empty() ? std::string("nullptr") : "&" + element(a));
+      if (w == "GET")
+        return "tarn_get_image(" + single(0) + ", " + single(1) + ", " + single(2) + ", " +
+               single(3) + ", " + array + ", " + n(s.flags & 3) + ")";
+      if (w == "PUT")
+        return "tarn_put_image(" + single(0) + ", " + single(1) + ", " + array + ", " +
+               n(s.flags >> 4) + ", " + n(s.flags & 1) + ")";
+      return "tarn_palette_using(" + array + ", " + (a.type == Type::Integer ? "16" : "32") + ")";
     }
     return "rt_palette(" + whole(slot(0)) + ", " + whole(slot(1)) + ", " + n(s.flags) + ")";
   }

@@ -17,13 +17,13 @@ constexpr int MAX_DEPTH = 200;  // expression and block nesting
 
 // Statement keywords: a name that starts a statement is never a label or an assignment.
 const char *const STATEMENT_WORDS[] = {
-    "PRINT",  "IF",     "ELSE",   "ELSEIF", "END",     "SELECT",    "CASE",     "DO",
-    "LOOP",   "WHILE",  "WEND",   "FOR",    "NEXT",    "GOTO",      "GOSUB",    "RETURN",
-    "ON",     "EXIT",   "DIM",    "REDIM",  "CONST",   "CALL",      "INPUT",    "LINE",
-    "LET",    "SWAP",   "DATA",   "READ",   "RESTORE", "RANDOMIZE", "DECLARE",  "DEFINT",
-    "DEFLNG", "DEFSNG", "DEFDBL", "DEFSTR", "TYPE",    "SUB",       "FUNCTION", "RESUME",
-    "STOP",   "SYSTEM", "STATIC", "SHARED", "ERASE",   "DEF",       "ERROR",    "OPTION",
-    "COMMON", "PSET",   "PRESET", "CIRCLE", "PAINT",   "PALETTE",   "VIEW",     "WINDOW",
+    "PRINT", "IF",      "ELSE",      "ELSEIF",  "END",    "SELECT", "CASE",   "DO",     "LOOP",
+    "WHILE", "WEND",    "FOR",       "NEXT",    "GOTO",   "GOSUB",  "RETURN", "ON",     "EXIT",
+    "DIM",   "REDIM",   "CONST",     "CALL",    "INPUT",  "LINE",   "LET",    "SWAP",   "DATA",
+    "READ",  "RESTORE", "RANDOMIZE", "DECLARE", "DEFINT", "DEFLNG", "DEFSNG", "DEFDBL", "DEFSTR",
+    "TYPE",  "SUB",     "FUNCTION",  "RESUME",  "STOP",   "SYSTEM", "STATIC", "SHARED", "ERASE",
+    "DEF",   "ERROR",   "OPTION",    "COMMON",  "PSET",   "PRESET", "CIRCLE", "PAINT",  "PALETTE",
+    "VIEW",  "WINDOW",  "LPRINT",
 };
 
 // The file statements' keywords (parsed by the "files" part of the parser).
@@ -598,8 +598,10 @@ struct Parser {
     if (w == "PSET" || w == "PRESET" || w == "LINE" || w == "CIRCLE" || w == "PAINT" ||
         w == "VIEW" || w == "WINDOW" || w == "PALETTE")
       return graphics_statement();
-    if (is_file_statement_word(w) && !((w == "GET" || w == "PUT") && graphics_get_put()))
-      return file_statement();
+    if ((w == "GET" || w == "PUT") && graphics_get_put()) return graphics_statement();
+    if (is_file_statement_word(w)) return file_statement();
+    if (w == "LPRINT" || w == "SHELL" || w == "COMMON" || (w == "DEF" && is_name("SEG", 1)))
+      return device_statement();
     if (is_statement_word(w) || keyword_not_built(w)) {
       error_here(w + " is not built yet in tarn");
       skip_statement();
@@ -639,6 +641,9 @@ struct Parser {
   //   VIEW PRINT    top bottom                      1 rows given
   //   PALETTE       attribute colour                1 given (else the default palette)
   //   PALETTE USING array(start)                    the array's element, or the array alone
+  //   GET           x1 y1 x2 y2 array               1 STEP first, 2 STEP second
+  //   PUT           x y array                       1 STEP; action << 4 (0 XOR, 1 PSET,
+  //                                                 2 PRESET, 3 AND, 4 OR)
 
   bool at_statement_or_else() const { return at_statement_end() || is_name("ELSE"); }
 
@@ -725,13 +730,24 @@ struct Parser {
       }
     } else if (w == "PALETTE" && accept_name("USING")) {
       s->name = "PALETTE USING";
-      const Token a = tok();
-      std::string array = expect_identifier("an array name");
-      if (array.empty()) return failed();
-      auto e = make(ExprKind::Call, a, array);
-      e->deftype = deftype_of(array);
-      if (accept_op("(")) e->args = argument_list();
-      s->exprs.push_back(std::move(e));
+      if (!image_array(*s)) return failed();
+    } else if (w == "GET") {
+      if (!coordinate_pair(*s, 1) || !expect_op("-") || !coordinate_pair(*s, 2) ||
+          !expect_op(",") || !image_array(*s))
+        return failed();
+    } else if (w == "PUT") {
+      if (!coordinate_pair(*s, 1) || !expect_op(",") || !image_array(*s)) return failed();
+      if (accept_op(",")) {
+        static const char *const ACTIONS[] = {"XOR", "PSET", "PRESET", "AND", "OR"};
+        int action = -1;
+        for (int i = 0; i < 5 && action < 0; ++i)
+          if (accept_name(ACTIONS[i])) action = i;
+        if (action < 0) {
+          error_here("expected PSET, PRESET, AND, OR or XOR");
+          return failed();
+        }
+        s->flags |= action << 4;
+      }
     } else if (w == "PALETTE") {
       if (!at_statement_or_else()) {
         s->flags |= 1;
@@ -741,6 +757,18 @@ struct Parser {
       }
     }
     return s;
+  }
+
+  // The array of PALETTE USING, GET and PUT: a name, with the element to start at or alone.
+  bool image_array(Stmt &s) {
+    const Token a = tok();
+    std::string array = expect_identifier("an array name");
+    if (array.empty()) return false;
+    auto e = make(ExprKind::Call, a, array);
+    e->deftype = deftype_of(array);
+    if (accept_op("(")) e->args = argument_list();
+    s.exprs.push_back(std::move(e));
+    return true;
   }
 
   // Arguments of a built-in statement: a comma list whose entries may be left out.
@@ -798,14 +826,47 @@ struct Parser {
   StmtPtr print_statement() {
     const Token t = tok();
     advance();
-    if (accept_op("#")) return print_file_statement(t);
+    if (t.text == "PRINT" && accept_op("#")) return print_file_statement(t);
     if (accept_name("USING")) {
       auto s = new_stmt(StmtKind::PrintUsing, t);
+      if (t.text == "LPRINT") s->name = "LPRINT";
       print_using_items(*s);
       return s;
     }
     auto s = new_stmt(StmtKind::Print, t);
+    if (t.text == "LPRINT") s->name = "LPRINT";
     print_items(*s);
+    return s;
+  }
+
+  // ---- devices -----------------------------------------------------------------------------
+  // LPRINT [USING] is PRINT [USING] with the name LPRINT. DEF SEG [= segment] and SHELL are
+  // built-in statements: SHELL's _HIDE and _DONTWAIT (in either order) set flags 1 and 2.
+  // COMMON [SHARED] [/block/] names is a DIM (SHARED) of the main module.
+  StmtPtr device_statement() {
+    const Token t = tok();
+    const std::string w = t.text;
+    if (w == "LPRINT") return print_statement();
+    if (w == "COMMON") return dim_statement();
+    advance();
+    auto s = new_stmt(StmtKind::Call, t);
+    s->name = w;
+    if (w == "DEF") {
+      advance();  // SEG
+      s->name = "DEF SEG";
+      if (accept_op("=")) s->exprs.push_back(expression());
+    } else {
+      for (;;) {
+        if (accept_name("_HIDE"))
+          s->flags |= 1;
+        else if (accept_name("_DONTWAIT"))
+          s->flags |= 2;
+        else
+          break;
+      }
+      if (!at_statement_or_else()) s->exprs.push_back(expression());
+    }
+    s->builtin = builtin_find(s->name, true);
     return s;
   }
 
@@ -1268,6 +1329,13 @@ struct Parser {
     if (w == "REDIM") s->flags |= 1;
     if (w == "STATIC") s->flags |= 4;
     if (w == "SHARED") s->flags |= 2;
+    if (w == "COMMON") {
+      if (accept_name("SHARED")) s->flags |= 2;
+      if (accept_op("/")) {  // a named block: the same variables in every program here
+        expect_identifier("a COMMON block name");
+        expect_op("/");
+      }
+    }
     // REDIM [SHARED] [PRESERVE] in either order (QB64 spells it _PRESERVE).
     for (int i = 0; i < 2; ++i) {
       if (accept_name("SHARED")) s->flags |= 2;

@@ -645,6 +645,10 @@ struct Resolver {
       diag.error(s.line, s.column, s.name + " belongs in a SUB or FUNCTION");
       return;
     }
+    if (s.name == "COMMON" && !in_main) {
+      diag.error(s.line, s.column, "COMMON belongs to the main module");
+      return;
+    }
     if ((s.flags & 2) && !shared_statement && !in_main) {
       diag.error(s.line, s.column, s.name + " SHARED belongs to the main module");
       return;
@@ -962,8 +966,11 @@ struct Resolver {
   // Operands of the graphics statements are numbers, except PAINT's tile and background
   // strings; PALETTE USING names an INTEGER or LONG array (slots: see parser.cpp).
   void graphics(Stmt &s) {
-    if (s.name == "PALETTE USING") {
-      Expr &a = *s.exprs[0];
+    // The array of PALETTE USING, GET and PUT: the last slot.
+    const bool palette = s.name == "PALETTE USING";
+    const bool image = palette || s.name == "GET" || s.name == "PUT";
+    if (image) {
+      Expr &a = *s.exprs.back();
       if (!a.args.empty()) {
         expr(a);
       } else if (Symbol *sym = find(key_of(a.text, a.deftype, true))) {
@@ -971,13 +978,14 @@ struct Resolver {
         a.type = sym->type;
         if (!sym->dims && sym->kind == SymbolKind::Array) sym->dims = 1;
       }
-      if (!a.symbol || a.symbol->kind != SymbolKind::Array ||
-          (a.type != Type::Integer && a.type != Type::Long))
+      const bool array = a.symbol && a.symbol->kind == SymbolKind::Array;
+      if (palette && (!array || (a.type != Type::Integer && a.type != Type::Long)))
         diag.error(a.line, a.column, "PALETTE USING needs an INTEGER or LONG array");
-      return;
+      if (!palette && (!array || !type_is_numeric(a.type)))
+        diag.error(a.line, a.column, s.name + " needs a numeric array");
     }
     bool tile = false;
-    for (size_t i = 0; i < s.exprs.size(); ++i) {
+    for (size_t i = 0; i + (image ? 1 : 0) < s.exprs.size(); ++i) {
       Expr *e = s.exprs[i].get();
       if (!e) continue;
       expr(*e);

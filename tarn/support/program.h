@@ -662,6 +662,56 @@ inline void tarn_write_number(int32_t n, int32_t to_file, BasicString *text, int
   tarn_write_after(n, to_file, last);
 }
 
+// ---- devices -------------------------------------------------------------------------------
+// LPRINT: PRINT's items onto the printer page (a number with one space after it).
+inline void lprint_item(BasicString *text) { rt_lprint(text, 0); }
+inline void lprint_number(BasicString *text) {
+  rt_lprint(text, 0);
+  rt_lprint(space_string, 0);
+}
+inline void lprint_end_line() { rt_lprint(blank_string, 1); }
+// LPRINT USING: the text built goes to the page; after a failed value, what was built
+// before it is printed still (as PRINT USING shows it), without the line end.
+inline void tarn_lprint_using_end(PrintUsingStatement *u, int32_t newline) {
+  const uint32_t error = pending_error.load(std::memory_order_relaxed);
+  pending_error.store(0, std::memory_order_relaxed);
+  rt_lprint(u->output, error ? 0 : newline);
+  pending_error.store(error, std::memory_order_relaxed);
+  bstr_free(u->output);
+  bstr_free(u->format);
+  u->output = nullptr;
+  u->format = nullptr;
+}
+
+// Graphics GET and PUT read and write the array's bytes from an element on: the storage
+// descriptor goes to the runtime with that element's place in it (first null: the first
+// element). An array not dimensioned is error 9.
+inline ArrayDescriptor *tarn_image_array(TarnArray *a, const void *first, int32_t *index) {
+  if (!a->dimensions) {
+    rt_error(ERR_SUBSCRIPT_OUT_OF_RANGE);
+    return nullptr;
+  }
+  const auto skipped =
+      first ? (static_cast<const uint8_t *>(first) - a->storage.elements) / a->storage.element_step
+            : 0;
+  *index = int32_t(int64_t{a->storage.lower_bound} + skipped);
+  return &a->storage;
+}
+inline void tarn_get_image(float x1, float y1, float x2, float y2, TarnArray *a, const void *first,
+                           int32_t passed) {
+  if (rt_error_pending()) return;
+  int32_t index = 0;
+  if (ArrayDescriptor *d = tarn_image_array(a, first, &index))
+    rt_get_image(x1, y1, x2, y2, d, index, 0, passed);
+}
+inline void tarn_put_image(float x, float y, TarnArray *a, const void *first, int32_t action,
+                           int32_t options) {
+  if (rt_error_pending()) return;
+  int32_t index = 0;
+  if (ArrayDescriptor *d = tarn_image_array(a, first, &index))
+    rt_put_image(x, y, d, index, action, 0, options);
+}
+
 // ---- DATA and READ -------------------------------------------------------------------------
 struct TarnDataItem {
   const char *text;

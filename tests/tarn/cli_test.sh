@@ -17,7 +17,7 @@ fail() {
 "$tarn" --version | grep -q '^tarn ' || fail "--version"
 "$tarn" --help | grep -q -- '--emit-cpp' || fail "--help"
 
-printf 'PRINT "ok"\nx = (1 +\nGOTO nowhere\nLPRINT\n' >"$work/wrong.bas"
+printf 'PRINT "ok"\nx = (1 +\nGOTO nowhere\nCALLS x\n' >"$work/wrong.bas"
 "$tarn" -c "$work/wrong.bas" 2>"$work/wrong.txt"
 [ $? -eq 1 ] || fail "a wrong program must end tarn with exit code 1"
 cat >"$work/wrong.want" <<EOT
@@ -27,8 +27,8 @@ $work/wrong.bas:2:9: error: expected an expression
 $work/wrong.bas:3:1: error: label NOWHERE is not defined
   GOTO nowhere
   ^
-$work/wrong.bas:4:1: error: LPRINT is not built yet in tarn
-  LPRINT
+$work/wrong.bas:4:1: error: CALLS is not built yet in tarn
+  CALLS x
   ^
 3 errors in $work/wrong.bas
 EOT

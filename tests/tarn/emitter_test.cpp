@@ -172,6 +172,77 @@ TEST(TarnEmitter, GraphicsStatementsCallTheRuntime) {
   }
 }
 
+// Devices: LPRINT onto the printer page (TAB and SPC counted there), the memory, ports,
+// SHELL's four forms, the environment, CHAIN, and graphics GET and PUT with an element.
+TEST(TarnEmitter, DeviceStatementsCallTheRuntime) {
+  struct Case {
+    const char *source;
+    const char *call;
+  };
+  const Case cases[] = {
+      {"LPRINT \"a\"; 1, TAB(5); SPC(2)",
+       "lprint_item(LIT(\"a\")); lprint_number(rt_str_integer(int16_t(1))); "
+       "rt_lprint_next_zone(); lprint_item(rt_lprint_tab(int32_t(int16_t(5)))); "
+       "lprint_item(rt_lprint_spc(int32_t(int16_t(2)))); lprint_end_line()"},
+      {"LPRINT", "STATEMENT(1, \"LPRINT\", lprint_end_line());"},
+      {"LPRINT \"x\";", "STATEMENT(1, \"LPRINT \\\"x\\\";\", lprint_item(LIT(\"x\")));"},
+      {"LPRINT USING \"##\"; 5;", "tarn_lprint_using_end(&u, 0)"},
+      {"LPRINT USING \"##\"; 5", "tarn_lprint_using_end(&u, 1)"},
+      {"PRINT LPOS(0)", "int16_t(rt_lpos(int16_t(0)))"},
+      {"DEF SEG = &HA000", "rt_def_seg(int16_t(-24576), 1)"},
+      {"DEF SEG", "rt_def_seg(0, 0)"},
+      {"POKE 5, 7", "rt_poke(int16_t(5), int16_t(7))"},
+      {"x = PEEK(5)", "int16_t(rt_peek(int16_t(5)))"},
+      {"OUT &H3C8, 1", "rt_out(int16_t(968), int16_t(1))"},
+      {"x = INP(&H3DA)", "tarn_store((*v_x_sng), float(int16_t(rt_inp(int16_t(986)))))"},
+      {"WAIT &H3DA, 8", "rt_wait(int16_t(986), int16_t(8), 0, 0)"},
+      {"WAIT &H3DA, 8, 8", "rt_wait(int16_t(986), int16_t(8), int16_t(8), 1)"},
+      {"BSAVE \"f\", 0, 64000",
+       "rt_bsave(LIT(\"f\"), tarn_position(double(int16_t(0))), "
+       "tarn_position(double(int32_t(64000))))"},
+      {"BLOAD \"f\"", "rt_bload(LIT(\"f\"), tarn_position(0), 0)"},
+      {"BLOAD \"f\", 16", "rt_bload(LIT(\"f\"), tarn_position(double(int16_t(16))), 1)"},
+      {"SHELL", "rt_shell(blank_string, 0)"},
+      {"SHELL \"ls\"", "rt_shell(LIT(\"ls\"), 1)"},
+      {"SHELL _HIDE \"ls\"", "rt_shell_hidden(LIT(\"ls\"), SHELL_COMMAND_GIVEN)"},
+      {"SHELL _DONTWAIT", "rt_shell_nowait(blank_string, 0)"},
+      {"SHELL _DONTWAIT _HIDE c$", "rt_shell_nowait_hidden(v_c_str, SHELL_COMMAND_GIVEN)"},
+      {"SHELL _HIDE _DONTWAIT c$", "rt_shell_nowait_hidden(v_c_str, SHELL_COMMAND_GIVEN)"},
+      {"x& = SHELL(\"true\")", "int32_t(rt_shell_wait(LIT(\"true\")))"},
+      {"x& = _SHELLHIDE(\"true\")", "int32_t(rt_shell_hidden_wait(LIT(\"true\")))"},
+      {"ENVIRON \"A=1\"", "rt_environ_set(LIT(\"A=1\"))"},
+      {"PRINT ENVIRON$(\"A\")", "rt_environ_name(LIT(\"A\"))"},
+      {"PRINT ENVIRON$(2)", "rt_environ_index(int16_t(2))"},
+      {"CHAIN \"next\"", "rt_chain(LIT(\"next\"))"},
+      {"DIM a%(9): GET (0, 1)-STEP(2, 3), a%",
+       "tarn_get_image(float(int16_t(0)), float(int16_t(1)), float(int16_t(2)), "
+       "float(int16_t(3)), &a_a_int, nullptr, 2)"},
+      {"DIM a&(2, 9): PUT STEP(1, 2), a&(0, 4), PSET",
+       "tarn_put_image(float(int16_t(1)), float(int16_t(2)), &a_a_lng, "
+       "&tarn_element<int32_t>(&a_a_lng, int32_t(int16_t(0)), int32_t(int16_t(4))), 1, 1)"},
+      {"DIM a(9): PUT (1, 2), a", "&a_a_sng, nullptr, 0, 0)"},
+      {"DIM a(9): PUT (1, 2), a, OR", "&a_a_sng, nullptr, 4, 0)"},
+  };
+  for (const Case &c : cases) {
+    auto t = translate_text(std::string(c.source) + "\n");
+    ASSERT_TRUE(t->program) << c.source << ": " << t->errors();
+    EXPECT_TRUE(has(t->cpp(), c.call)) << c.source << "\n" << t->cpp();
+  }
+}
+
+// COMMON is a declaration: COMMON SHARED makes the variable the SUBs' too, and an array
+// named in it is dimensioned by a later DIM.
+TEST(TarnEmitter, CommonDeclaresTheMainModulesVariables) {
+  auto t = translate_text(
+      "COMMON SHARED n AS INTEGER, a()\nCOMMON /blk/ m$\nDIM a(3)\ns\nSUB s\nn = 2: a(1) = n\n"
+      "END SUB\n");
+  ASSERT_TRUE(t->program) << t->errors();
+  std::string cpp = t->cpp();
+  EXPECT_TRUE(has(cpp, "tarn_store((*v_n_int), int16_t(2))")) << cpp;
+  EXPECT_TRUE(has(cpp, "tarn_element<float>(&a_a_sng, int32_t(int16_t(1)))")) << cpp;
+  EXPECT_TRUE(has(cpp, "tarn_dim(&a_a_sng")) << cpp;
+}
+
 // Arrays: every subscript of an element goes to the glue, bounds in (lower, upper) pairs
 // with OPTION BASE's lower bound where DIM gives none; parameters pass the caller's array.
 TEST(TarnEmitter, ArraysGoThroughTheGlue) {

@@ -141,8 +141,8 @@ TEST(TarnFiles, ErrorsNameTheProblem) {
       {"x = EOF(\"a\")\n", "1:5: wrong arguments for EOF"},
       {"x = LEN(3)\n", "1:5: wrong arguments for LEN"},
       {"CONST k = 2\nx = LEN(k)\n", "2:5: wrong arguments for LEN"},
-      {"GET (0, 0)-(9, 9), a\n", "1:1: GET is not built yet in tarn"},
-      {"PUT STEP(0, 0), a\n", "1:1: PUT is not built yet in tarn"},
+      {"GET (0, 0)-(9, 9), a\n", "1:20: GET needs a numeric array"},
+      {"PUT STEP(0, 0), a\n", "1:17: PUT needs a numeric array"},
       {"DIM r AS T\nTYPE T\n a AS INTEGER\nEND TYPE\nWRITE #1, r\n",
        "5:11: type mismatch: WRITE cannot show a TYPE variable"},
   };

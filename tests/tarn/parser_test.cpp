@@ -162,11 +162,16 @@ TEST(TarnParser, ErrorsNameTheProblem) {
       {"x = (1 + 2\n", "1:11: expected ')'"},
       {"x = 1 +\n", "1:8: expected an expression"},
       {"x = 1 2\n", "1:7: expected the end of the statement, found '2'"},
-      {"LPRINT\n", "1:1: LPRINT is not built yet in tarn"},
-      {"POKE 0, 1\n", "1:1: POKE is not built yet in tarn"},
-      {"BLOAD \"f\"\n", "1:1: BLOAD is not built yet in tarn"},
+      {"CALLS x\n", "1:1: CALLS is not built yet in tarn"},
+      {"p = VARPTR(x)\n", "1:5: VARPTR is not built yet in tarn"},
       {"ON COM(1) GOSUB t\n", "1:4: ON COM is not built yet in tarn"},
-      {"DEF SEG = 0\n", "1:1: DEF is not built yet in tarn"},
+      {"DEF SEG 0\n", "1:9: expected the end of the statement, found '0'"},
+      {"POKE 1\n", "1:1: POKE needs more arguments"},
+      {"SHELL _HIDE 1\n", "1:13: type mismatch: argument type"},
+      {"GET (0, 0)-(9, 9)\n", "1:18: expected ','"},
+      {"PUT (0, 0), a, NOT\n", "1:16: expected PSET, PRESET, AND, OR or XOR"},
+      {"GET (0, 0)-(1, 1), s$()\n", "1:20: GET needs a numeric array"},
+      {"SUB s\nCOMMON x\nEND SUB\n", "2:1: COMMON belongs to the main module"},
       {"END IF\n", "1:1: END IF without its block"},
       {"EXIT WHILE\n", "1:6: expected DO, FOR, SUB, FUNCTION or DEF after EXIT"},
       {"TIMER GO\n", "1:7: expected ON, OFF or STOP after TIMER"},
@@ -209,12 +214,12 @@ TEST(TarnParser, DeepNestingIsAnErrorNotACrash) {
 }
 
 TEST(TarnParser, EveryErrorOfARunIsReported) {
-  auto t = translate_text("PRINT (\nx = \nGOSUB\nPRINT \"fine\"\nLPRINT\n");
+  auto t = translate_text("PRINT (\nx = \nGOSUB\nPRINT \"fine\"\nCALLS\n");
   EXPECT_EQ(t->errors(),
             "1:8: expected an expression\n"
             "2:5: expected an expression\n"
             "3:6: expected a line number or a label\n"
-            "5:1: LPRINT is not built yet in tarn\n");
+            "5:1: CALLS is not built yet in tarn\n");
 }
 
 }  // namespace
