@@ -126,14 +126,15 @@ struct Splitter {
   }
 
   // The name from `at` on: split at its keyword, the rest placed as the rule says.
-  void name(const Token &t, size_t at) {
+  void name(const Token &t, size_t at, int depth = 0) {
     Token rest = t;
     rest.text = t.text.substr(at);
     rest.offset = t.offset + uint32_t(at);
     rest.column = t.column + int32_t(at);
     rest.length = uint32_t(rest.text.size());
     const bool start = statement_start();
-    std::string key = reserved(rest.text) ? "" : glued_key(rest, start);
+    // A name of dozens of glued pieces is junk, not a listing: the rest stays whole.
+    std::string key = reserved(rest.text) || depth > 64 ? "" : glued_key(rest, start);
     if (!key.empty() && (start || after_operand()) && at == 0 && known && known->count(t.text))
       key.clear();
     if (key.empty()) {
@@ -147,9 +148,9 @@ struct Splitter {
     while (digits < tail.size() && std::isdigit(uint8_t(tail[digits]))) ++digits;
     if (digits) {  // a number, and what follows it (TO5STEP2) after that operand
       piece(t, at + key.size(), digits, Tok::Number);
-      if (digits < tail.size()) name(t, at + key.size() + digits);
+      if (digits < tail.size()) name(t, at + key.size() + digits, depth + 1);
     } else if (key == "THEN" || key == "ELSE") {
-      name(t, at + key.size());
+      name(t, at + key.size(), depth + 1);
     } else {
       piece(t, at + key.size(), tail.size(), Tok::Name);
     }
