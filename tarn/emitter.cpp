@@ -17,6 +17,26 @@ namespace tarn {
 
 namespace {
 
+// The bytes of a TYPE as the dialect lays it out: fields packed one after another.
+int64_t record_size(const Program &program, const std::string &name, int depth = 0) {
+  auto it = program.records.find(name);
+  if (it == program.records.end() || depth > 64) return 0;
+  int64_t size = 0;
+  for (const RecordField &f : it->second.fields) {
+    switch (f.type) {
+      case Type::Integer: size += 2; break;
+      case Type::Long:
+      case Type::Single: size += 4; break;
+      case Type::Double: size += 8; break;
+      case Type::Float: size += int64_t(sizeof(long double)); break;
+      case Type::String: size += f.fixed_length > 0 ? f.fixed_length : 1; break;
+      case Type::Record: size += record_size(program, f.record, depth + 1); break;
+      default: break;
+    }
+  }
+  return size;
+}
+
 const char *cpp_type(Type t) {
   switch (t) {
     case Type::Integer: return "int16_t";
@@ -95,6 +115,7 @@ struct Emitter {
   const Routine *routine = nullptr;
   int indent = 1;
   int counter = 0;        // hidden locals and labels
+  int cell_counter = 0;   // copy-in/copy-out cells of calls
   int return_points = 0;  // GOSUB return points of the routine
   std::vector<int> exit_do, exit_for;
   std::ostringstream hidden;  // declarations of hidden locals, written at the routine's top
@@ -157,8 +178,46 @@ struct Emitter {
     const Symbol &s = *e.symbol;
     std::string at = array_ref(s);
     for (auto &a : e.args) at += ", " + index(*a);
+    if (s.type == Type::String && s.fixed_length)
+      return "tarn_fixed_element(" + fixed_at(s, at) + ")";
     if (s.type == Type::String) return "tarn_string_element(" + at + ")";
     return "tarn_element<" + ctype(s.type, s.record) + ">(" + at + ")";
+  }
+
+  // The arguments of tarn_fixed_element/tarn_fixed_bytes: the array, its length, subscripts.
+  static std::string fixed_at(const Symbol &s, const std::string &at) {
+    const size_t comma = at.find(", ");
+    return at.substr(0, comma) + ", " + std::to_string(s.fixed_length) + at.substr(comma);
+  }
+  // True for a STRING * n variable, array element or TYPE field.
+  static bool fixed_string(const Expr &e) {
+    return e.type == Type::String &&
+           (e.kind == ExprKind::Member
+                ? e.fixed_length > 0
+                : e.symbol && e.symbol->fixed_length > 0 &&
+                      (e.kind == ExprKind::Name || e.kind == ExprKind::Call));
+  }
+  // The bytes (uint8_t *) of a STRING * n variable, array element or TYPE field.
+  std::string fixed_bytes(const Expr &e) {
+    if (e.kind == ExprKind::Member) return lvalue(*e.args[0]) + "." + field_name(e.text);
+    if (e.kind == ExprKind::Call) {
+      std::string at = array_ref(*e.symbol);
+      for (auto &a : e.args) at += ", " + index(*a);
+      return "tarn_fixed_bytes(" + fixed_at(*e.symbol, at) + ")";
+    }
+    return e.symbol->cpp + "->data";
+  }
+  static int32_t fixed_length_of(const Expr &e) {
+    return e.kind == ExprKind::Member ? e.fixed_length : e.symbol->fixed_length;
+  }
+  // A number in a TYPE field: records are packed, so the field is reached by its address
+  // (void *) and a copy, never by a C++ reference or typed pointer.
+  static bool packed_number(const Expr &e) {
+    return e.kind == ExprKind::Member && type_is_numeric(e.type);
+  }
+  std::string field_address(const Expr &e) { return "static_cast<void *>(&" + lvalue(e) + ")"; }
+  std::string field_cell(const Expr &e) {
+    return "TarnFieldCell<" + std::string(cpp_type(e.type)) + ">(" + field_address(e) + ").cell()";
   }
 
   // An lvalue (numbers) or the BasicString (strings) of an assignable expression.
@@ -339,7 +398,12 @@ struct Emitter {
 
   std::string value(const Expr &e) { return e.type == Type::String ? str(e) : num(e); }
 
+  // A call. Arguments that go by reference through a copy (a STRING * n text, a number in a
+  // packed TYPE field) are cells declared in a statement expression around the call, so
+  // that they are written back as soon as the call returns, before the rest of the
+  // statement uses its result.
   std::string routine_call(const Routine &r, const std::vector<ExprPtr> &args) {
+    std::string cells;
     std::string s = r.cpp + "(";
     for (size_t i = 0; i < args.size() && i < r.params.size(); ++i) {
       if (i) s += ", ";
@@ -348,12 +412,23 @@ struct Emitter {
       bool variable = a.symbol && a.symbol->kind != SymbolKind::Constant && a.type == p.type &&
                       (a.kind == ExprKind::Name || a.kind == ExprKind::Call) && !p.by_value &&
                       !a.parenthesized;
+      const bool by_reference = !p.by_value && !a.parenthesized && a.type == p.type;
       if (p.kind == SymbolKind::Array) {
         s += array_ref(*a.symbol);
       } else if (p.type == Type::Record) {
         s += "&" + lvalue(a);
+      } else if (p.type == Type::String && by_reference && fixed_string(a)) {
+        const std::string cell = "tarn_cell" + std::to_string(++cell_counter);
+        cells += "TarnFixedArgument " + cell + "(" + fixed_bytes(a) + ", " +
+                 std::to_string(fixed_length_of(a)) + "); ";
+        s += cell + ".text";
       } else if (p.type == Type::String) {
         s += variable ? lvalue(a) : "TarnStringArgument(" + str(a) + ").text";
+      } else if (by_reference && packed_number(a)) {
+        const std::string cell = "tarn_cell" + std::to_string(++cell_counter);
+        cells += "TarnFieldCell<" + std::string(cpp_type(p.type)) + "> " + cell + "(" +
+                 field_address(a) + "); ";
+        s += cell + ".cell()";
       } else if (variable) {
         s += a.kind == ExprKind::Call ? "&" + element(a) : a.symbol->cpp;
       } else {
@@ -361,7 +436,10 @@ struct Emitter {
              conv(a, p.type) + "))";
       }
     }
-    return s + ")";
+    s += ")";
+    if (cells.empty()) return s;
+    if (r.is_function) return "({ " + cells + "auto tarn_value = " + s + "; tarn_value; })";
+    return "({ " + cells + s + "; })";
   }
 
   std::string builtin_call(const Expr &e) {
@@ -640,8 +718,10 @@ struct Emitter {
         const Expr &v = *s.exprs[1];
         std::string code = t.kind == ExprKind::Member && t.type == Type::String
                                ? "rt_lset(" + lvalue(t) + ", " + str(v) + ")"
-                           : t.type == Type::String
-                               ? "bstr_set(" + lvalue(t) + ", " + str(v) + ")"
+                           : t.type == Type::String ? "bstr_set(" + lvalue(t) + ", " + str(v) + ")"
+                           : packed_number(t)
+                               ? "tarn_store_field<" + std::string(cpp_type(t.type)) + ">(" +
+                                     field_address(t) + ", " + conv(v, t.type) + ")"
                                : "tarn_store(" + lvalue(t) + ", " + conv(v, t.type) + ")";
         statement_line(s, code, stmt_temporaries(s));
         return;
@@ -947,12 +1027,18 @@ struct Emitter {
             default: bits = "INPUT_FLOAT | 256"; break;
           }
           std::string address = e.type == Type::String ? lvalue(e) : "&" + lvalue(e);
+          if (packed_number(e)) {  // a cell that lives until the statement's INPUT is done
+            const std::string cell = "tarn_cell" + std::to_string(++cell_counter);
+            code += "TarnFieldCell<" + std::string(cpp_type(e.type)) + "> " + cell + "(" +
+                    field_address(e) + "); ";
+            address = cell + ".cell()";
+          }
           code +=
               "input_targets[" + std::to_string(i + 1) + "] = {" + address + ", " + bits + "}; ";
         }
         code += "tarn_input(" + std::to_string(s.exprs.size()) + ", " +
                 ((s.flags & 2) ? "0" : "1") + ")";
-        statement_line(s, code);
+        statement_line(s, "{ " + code + "; }");
         return;
       }
       case StmtKind::OnError: {
@@ -997,6 +1083,12 @@ struct Emitter {
         const Expr &b = *s.exprs[1];
         if (a.type == Type::String)
           statement_line(s, "tarn_swap_strings(" + lvalue(a) + ", " + lvalue(b) + ")");
+        else if (a.kind == ExprKind::Member || b.kind == ExprKind::Member)
+          statement_line(s,
+                         "tarn_swap_bytes(static_cast<void *>(&" + lvalue(a) +
+                             "), static_cast<void *>(&" + lvalue(b) + "), sizeof(" +
+                             ctype(a.type, a.record) + "))",
+                         stmt_temporaries(s));
         else
           statement_line(s, "std::swap(" + lvalue(a) + ", " + lvalue(b) + ")", stmt_temporaries(s));
         return;
@@ -1008,6 +1100,8 @@ struct Emitter {
           if (!code.empty()) code += "; ";
           if (e->type == Type::String)
             code += "tarn_read_string(" + lvalue(*e) + ")";
+          else if (packed_number(*e))
+            code += "tarn_read_number(" + field_cell(*e) + ")";
           else
             code += "tarn_read_number(&" + lvalue(*e) + ")";
         }
@@ -1215,7 +1309,8 @@ struct Emitter {
                              : e.type == Type::Single ? "NUMBER_SINGLE"
                              : e.type == Type::Double ? "NUMBER_DOUBLE"
                                                       : "NUMBER_FLOAT";
-          code += "; rt_input_file_number(tarn_file, &" + lvalue(e) + ", " + type + ")";
+          code += "; rt_input_file_number(tarn_file, " +
+                  (packed_number(e) ? field_cell(e) : "&" + lvalue(e)) + ", " + type + ")";
         }
       }
     } else if (w == "GET #" || w == "PUT #") {
@@ -1226,15 +1321,15 @@ struct Emitter {
       const std::string passed = pos ? "1" : "0";
       if (!var) {
         code += std::string("; ") + (get ? "rt_get_record(" : "rt_put_record(") + at + passed + ")";
-      } else if (var->type == Type::String && var->kind != ExprKind::Member) {
+      } else if (var->type == Type::String && !fixed_string(*var)) {
         code += std::string("; ") + (get ? "rt_get_string(" : "rt_put_string(") + at +
                 lvalue(*var) + ", " + passed + ")";
       } else {
         // The variable's bytes: a number, a record, or a STRING * n field's characters.
         std::string bytes, length;
         if (var->type == Type::String) {
-          bytes = lvalue(*var->args[0]) + "." + field_name(var->text);
-          length = std::to_string(var->fixed_length);
+          bytes = fixed_bytes(*var);
+          length = std::to_string(fixed_length_of(*var));
         } else {
           bytes = "&" + lvalue(*var);
           length = "int64_t(sizeof(" + lvalue(*var) + "))";
@@ -1293,10 +1388,11 @@ struct Emitter {
   }
 
   static std::string element_size(const Symbol &s) {
+    if (s.type == Type::String && s.fixed_length) return std::to_string(s.fixed_length);
     return s.type == Type::String ? "8" : "sizeof(" + ctype(s.type, s.record) + ")";
   }
   static std::string array_flags(const Symbol &s) {
-    std::string f = s.type == Type::String ? "TARN_ARRAY_STRINGS" : "";
+    std::string f = s.type == Type::String && !s.fixed_length ? "TARN_ARRAY_STRINGS" : "";
     if (s.dynamic) f += f.empty() ? "TARN_ARRAY_DYNAMIC" : " | TARN_ARRAY_DYNAMIC";
     return f.empty() ? "0" : f;
   }
@@ -1310,7 +1406,10 @@ struct Emitter {
   void create_symbol(const Symbol &s, bool global) {
     std::string decl = global ? s.cpp : std::string("auto *") + s.cpp;
     if (s.kind == SymbolKind::Variable) {
-      if (s.type == Type::String)
+      if (s.type == Type::String && s.fixed_length)
+        line(decl + " = tarn_fixed_string(" + std::to_string(s.fixed_length) + ");  // " + s.name +
+             " AS STRING * " + std::to_string(s.fixed_length));
+      else if (s.type == Type::String)
         line(decl + " = bstr_new(0, 0);  // " + s.name);
       else if (s.type == Type::Record)
         line(decl + " = new_record<" + ctype(s.type, s.record) + ">();  // " + s.name);
@@ -1538,8 +1637,11 @@ struct Emitter {
     for (auto &kv : program.records) records.push_back(&kv.second);
     std::sort(records.begin(), records.end(),
               [](const Record *a, const Record *b) { return a->line < b->line; });
+    // Packed as the dialect lays them out: each field right after the one before, so
+    // LEN and the bytes GET and PUT move are the dialect's.
     for (const Record *r : records) {
-      out << "\nstruct " << ctype(Type::Record, r->name) << " {  // TYPE " << r->name << "\n";
+      const std::string name = ctype(Type::Record, r->name);
+      out << "\nstruct [[gnu::packed]] " << name << " {  // TYPE " << r->name << "\n";
       for (const RecordField &f : r->fields) {
         if (f.type == Type::String)
           out << "  uint8_t " << field_name(f.name) << "["
@@ -1548,6 +1650,7 @@ struct Emitter {
           out << "  " << ctype(f.type, f.record) << " " << field_name(f.name) << ";\n";
       }
       out << "};\n";
+      out << "static_assert(sizeof(" << name << ") == " << record_size(program, r->name) << ");\n";
     }
     out << "\n";
     for (auto &r : program.routines) out << "static " << signature(*r) << ";\n";

@@ -252,6 +252,7 @@ std::vector<Token> lex(const SourceFile &file, Diagnostics &diagnostics) {
   Lexer lexer(file, diagnostics);
   lexer.tokens.reserve(file.text.size() / 3 + 8);
   lexer.run();
+  split_glued_keywords(lexer.tokens);
   return std::move(lexer.tokens);
 }
 

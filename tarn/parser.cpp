@@ -583,6 +583,16 @@ struct Parser {
       s->exprs.push_back(expression());
       return s;
     }
+    if (w == "LSET" || w == "RSET") {  // LSET target = value
+      advance();
+      auto s = new_stmt(StmtKind::Call, t);
+      s->builtin = builtin_find(w, true);
+      s->name = w;
+      s->exprs.push_back(primary());
+      expect_op("=");
+      s->exprs.push_back(expression());
+      return s;
+    }
     if (w == "ERROR") {
       advance();
       auto s = new_stmt(StmtKind::Call, t);
@@ -1314,9 +1324,13 @@ struct Parser {
     as = tok().text;
     advance();
     if (as == "STRING" && is_op("*")) {
+      const Token star = tok();
       advance();
       ExprPtr n = primary();
-      if (fixed) *fixed = std::move(n);
+      if (fixed)
+        *fixed = std::move(n);
+      else  // as the dialect: parameters and FUNCTION results are variable-length strings
+        diag.error(star.line, star.column, "STRING * n is not allowed here: use STRING");
     }
   }
 
@@ -1846,7 +1860,14 @@ struct Parser {
       ExprPtr fixed;
       as_type(as, &fixed);
       f.record = as;
-      if (fixed) f.fixed_length = std::atoi(fixed->text.c_str());
+      if (fixed) {
+        f.fixed_length = fixed->kind == ExprKind::Number ? std::atoi(fixed->text.c_str()) : 0;
+        if (f.fixed_length < 1 || f.fixed_length > 32767 ||
+            fixed->text.find_first_not_of("0123456789") != std::string::npos) {
+          diag.error(fixed->line, fixed->column, "STRING * n needs a whole number from 1 to 32767");
+          f.fixed_length = 1;
+        }
+      }
       if (as == "STRING" && !fixed)
         diag.error(t.line, t.column, "a TYPE's STRING field needs a length (STRING * n)");
       rec.fields.push_back(std::move(f));

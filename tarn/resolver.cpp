@@ -326,6 +326,7 @@ struct Resolver {
       e.symbol = s;
       e.type = s->type;
       e.record = s->record;
+      e.fixed_length = s->fixed_length;
       return;
     }
     if (Routine *r = find_routine(e.text); r && r->is_function) {
@@ -445,6 +446,7 @@ struct Resolver {
       e.symbol = s;
       e.type = s->type;
       e.record = s->record;
+      e.fixed_length = s->fixed_length;
       dimensions_used(e, *s);
       index_args(e);
       return;
@@ -542,7 +544,8 @@ struct Resolver {
       if (p->kind == SymbolKind::Array) {
         if (!is_whole_array(arg)) {
           diag.error(arg.line, arg.column, "an array is needed here: name()");
-        } else if (arg.type != p->type || arg.record != p->record) {
+        } else if (arg.type != p->type || arg.record != p->record ||
+                   arg.symbol->fixed_length != p->fixed_length) {
           mismatch(arg, "the array's type differs from the parameter's");
         } else {
           array_arguments.push_back({arg.symbol, p, arg.line, arg.column});
@@ -661,8 +664,7 @@ struct Resolver {
           diag.error(d.line, d.column, d.name + " has a suffix and an AS type");
         t = type_from_as(d.as_type, d.line, d.column, &record);
       }
-      if (d.fixed_length)
-        diag.error(d.line, d.column, "fixed-length strings (STRING * n) are not built yet in tarn");
+      const int32_t fixed = d.fixed_length ? fixed_length(*d.fixed_length) : 0;
       bool all_constant = true;
       for (auto &b : d.bounds) {
         if (b.first) {
@@ -694,7 +696,7 @@ struct Resolver {
         }
       }
       if (shared_statement) {
-        shared_name(d, key, t, record);
+        shared_name(d, key, t, record, fixed);
         continue;
       }
       // REDIM in a routine reaches the array it sees: a parameter, a SHARED one, its own.
@@ -711,6 +713,10 @@ struct Resolver {
         // An array declared before (STATIC a(), SHARED a(), a dynamic one) dimensioned here.
         if (existing->dims == 0 && !existing->parameter && !existing->dynamic && !redim)
           existing->dynamic = !all_constant || d.dynamic;
+        if (!d.as_type.empty() && existing->fixed_length != fixed)
+          diag.error(d.line, d.column,
+                     "array " + d.name + " is " + string_kind(existing->fixed_length) + ", not " +
+                         string_kind(fixed));
         if (existing->dims && existing->dims != int(d.bounds.size()))
           diag.error(d.line, d.column,
                      "array " + d.name + " has " + std::to_string(existing->dims) +
@@ -728,6 +734,7 @@ struct Resolver {
       Symbol *sym = add(key, d.is_array ? SymbolKind::Array : SymbolKind::Variable, t, d.name);
       sym->shared = (s.flags & 2) != 0;
       sym->record = record;
+      sym->fixed_length = fixed;
       sym->dims = d.is_array ? int(d.bounds.size()) : 0;
       sym->dynamic = d.is_array && !d.bounds.empty() && (redim || !all_constant || d.dynamic);
       if (is_static) make_static(*sym);
@@ -737,7 +744,27 @@ struct Resolver {
 
   // SHARED name inside a routine: the main module's variable or array of that name (made
   // there when the main module never used it).
-  void shared_name(DimItem &d, const std::string &key, Type t, const std::string &record) {
+  // STRING * n: n is a number or a CONST from 1 to 32767.
+  int32_t fixed_length(Expr &n) {
+    expr(n);
+    const Expr *value = &n;
+    if (n.kind == ExprKind::Name && n.symbol && n.symbol->kind == SymbolKind::Constant)
+      value = n.symbol->value;
+    const long long v = value->kind == ExprKind::Number && type_is_integral(value->type)
+                            ? std::atoll(value->text.c_str())
+                            : 0;
+    if (v < 1 || v > 32767) {
+      diag.error(n.line, n.column, "STRING * n needs a whole number from 1 to 32767");
+      return 1;
+    }
+    return int32_t(v);
+  }
+  static std::string string_kind(int32_t fixed) {
+    return fixed ? "STRING * " + std::to_string(fixed) : std::string("STRING");
+  }
+
+  void shared_name(DimItem &d, const std::string &key, Type t, const std::string &record,
+                   int32_t fixed) {
     if (!d.bounds.empty()) {
       diag.error(d.line, d.column, "SHARED takes names only: " + d.name + (d.is_array ? "()" : ""));
       return;
@@ -755,6 +782,7 @@ struct Resolver {
       routine = &program.main;
       sym = add(key, d.is_array ? SymbolKind::Array : SymbolKind::Variable, t, d.name);
       sym->record = record;
+      sym->fixed_length = fixed;
       sym->dynamic = d.is_array;  // dimensioned by a DIM or REDIM yet to run
       routine = here;
     }
@@ -762,6 +790,10 @@ struct Resolver {
       diag.error(d.line, d.column, "CONST " + d.name + " cannot be SHARED");
       return;
     }
+    if (!d.as_type.empty() && sym->fixed_length != fixed)
+      diag.error(d.line, d.column,
+                 d.name + " is " + string_kind(sym->fixed_length) + " in the main module, not " +
+                     string_kind(fixed));
     routine->shared_names[key] = sym;
     if (!has_suffix(d.name)) (*as_declared)[d.name + (d.is_array ? "()" : "")] = key;
     d.symbol = sym;
@@ -1077,8 +1109,8 @@ struct Resolver {
         number_operand(s.exprs[i].get(), "a FIELD width must be a number");
         Expr &e = *s.exprs[i + 1];
         file_target(e, "FIELD");
-        if (e.type != Type::String || e.kind == ExprKind::Member)
-          mismatch(e, "FIELD needs a string variable");
+        if (e.type != Type::String || e.kind == ExprKind::Member || e.fixed_length)
+          mismatch(e, "FIELD needs a variable-length string variable");
       }
       return;
     }
@@ -1140,6 +1172,8 @@ struct Resolver {
     }
     // The fields of every TYPE, in source order (a field's TYPE comes earlier).
     for (auto &kv : program.records) {
+      if (kv.second.fields.empty())
+        diag.error(kv.second.line, 1, "TYPE " + kv.first + " has no fields");
       for (RecordField &f : kv.second.fields) {
         std::string as = f.record;
         f.record.clear();

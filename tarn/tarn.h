@@ -79,6 +79,10 @@ struct Token {
 };
 // Tokens of the whole file; errors for bytes that start no token. Never fails outright.
 std::vector<Token> lex(const SourceFile &file, Diagnostics &diagnostics);
+// In an old listing (every line numbered) a name that starts with a keyword where one is
+// expected is split in two: `FORI=1TO10` as `FOR I = 1 TO 10` (the rule: glued.cpp). lex
+// calls it last.
+void split_glued_keywords(std::vector<Token> &tokens);
 
 // ---- types ---------------------------------------------------------------------------------
 enum class Type : uint8_t { None, Integer, Long, Single, Double, Float, String, Record };

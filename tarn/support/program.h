@@ -159,6 +159,15 @@ T *new_record() {
   return record;
 }
 
+// A STRING * n variable: its n bytes in variable storage (every byte 0 until it is
+// assigned, as the dialect makes them) under a permanent fixed-length descriptor, which
+// pads an assigned text with spaces or cuts it to n.
+inline BasicString *tarn_fixed_string(uint32_t n) {
+  auto *bytes = static_cast<uint8_t *>(rt_var_alloc(n));
+  std::memset(bytes, 0, n);
+  return bstr_new_fixed(bytes, n, 0);
+}
+
 // ---- arrays --------------------------------------------------------------------------------
 // An array is one ArrayDescriptor over all its elements, in the dialect's order (the first
 // subscript varies fastest: a(0, 0), a(1, 0) ... a(0, 1)), with the bounds of each
@@ -232,6 +241,26 @@ inline BasicString *tarn_string_element(TarnArray *a, I... index) {
   if (tarn_offset(a, offset, index...)) [[likely]]
     return reinterpret_cast<BasicString **>(a->storage.elements)[offset];
   return tarn_spare_string();
+}
+
+// An element of an array of STRING * n: its bytes, or (error 9) spare ones; as a string, a
+// temporary fixed-length descriptor over them.
+[[gnu::cold, gnu::noinline]] inline uint8_t *tarn_spare_fixed(uint32_t n) {
+  rt_error(ERR_SUBSCRIPT_OUT_OF_RANGE);
+  static uint8_t spare[32767];
+  std::memset(spare, ' ', std::min<size_t>(n, sizeof spare));
+  return spare;
+}
+template <typename... I>
+inline uint8_t *tarn_fixed_bytes(TarnArray *a, uint32_t n, I... index) {
+  uint32_t offset;
+  if (tarn_offset(a, offset, index...)) [[likely]]
+    return a->storage.elements + size_t(offset) * n;
+  return tarn_spare_fixed(n);
+}
+template <typename... I>
+inline BasicString *tarn_fixed_element(TarnArray *a, uint32_t n, I... index) {
+  return bstr_new_fixed(tarn_fixed_bytes(a, n, index...), n, 1);
 }
 
 // The elements given back: strings freed, storage freed, not dimensioned any more.
@@ -395,6 +424,58 @@ struct TarnStringArgument {
   TarnStringArgument(const TarnStringArgument &) = delete;
   TarnStringArgument &operator=(const TarnStringArgument &) = delete;
 };
+
+// A STRING * n variable, element or TYPE field passed to a string parameter: the routine
+// gets a variable-length string holding its text, and what the routine leaves there comes
+// back fitted to n (padded with spaces or cut) once the call returns.
+struct TarnFixedArgument {
+  uint8_t *bytes;
+  uint32_t length;
+  BasicString *text;
+  TarnFixedArgument(uint8_t *at, uint32_t n) : bytes(at), length(n), text(bstr_new(0, 0)) {
+    bstr_set(text, bstr_new_fixed(bytes, length, 1));
+  }
+  ~TarnFixedArgument() {
+    BasicString *fixed = bstr_new_fixed(bytes, length, 1);
+    bstr_set(fixed, text);
+    bstr_free(fixed);
+    bstr_free(text);
+  }
+  TarnFixedArgument(const TarnFixedArgument &) = delete;
+  TarnFixedArgument &operator=(const TarnFixedArgument &) = delete;
+};
+// A number in a TYPE field goes by reference through a copy: TYPE records are packed as the
+// dialect packs them, so a field may lie at any address and no C++ pointer of its type may
+// point at it. The copy is read from the field here and written back when the cell ends
+// (after the call, READ or INPUT that changed it).
+template <typename T>
+struct TarnFieldCell {
+  void *field;
+  T value;
+  explicit TarnFieldCell(void *at) : field(at) { std::memcpy(&value, field, sizeof(T)); }
+  ~TarnFieldCell() { std::memcpy(field, &value, sizeof(T)); }
+  T *cell() { return &value; }
+  TarnFieldCell(const TarnFieldCell &) = delete;
+  TarnFieldCell &operator=(const TarnFieldCell &) = delete;
+};
+// Assignment to a number in a TYPE field (as tarn_store: not while an error is pending).
+template <typename T, typename V>
+inline void tarn_store_field(void *field, V value) {
+  if (pending_error.load(std::memory_order_relaxed)) return;
+  const T v = T(value);
+  std::memcpy(field, &v, sizeof(T));
+}
+// SWAP of two numbers or records where one lies in a packed TYPE: their bytes.
+inline void tarn_swap_bytes(void *a, void *b, size_t n) {
+  if (rt_error_pending() || a == b) return;
+  uint8_t held[256];
+  for (size_t done = 0; done < n; done += sizeof held) {
+    const size_t k = std::min(sizeof held, n - done);
+    std::memcpy(held, static_cast<uint8_t *>(a) + done, k);
+    std::memmove(static_cast<uint8_t *>(a) + done, static_cast<uint8_t *>(b) + done, k);
+    std::memcpy(static_cast<uint8_t *>(b) + done, held, k);
+  }
+}
 
 inline void tarn_swap_strings(BasicString *a, BasicString *b) {
   BasicString *held = bstr_new(0, 0);

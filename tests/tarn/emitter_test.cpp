@@ -270,6 +270,27 @@ TEST(TarnEmitter, ArraysGoThroughTheGlue) {
   for (const char *piece : pieces) EXPECT_TRUE(has(cpp, piece)) << piece << "\n" << cpp;
 }
 
+// TYPEs are packed with their size checked at compile time; a packed field goes by
+// reference through a cell that the call's statement expression writes back.
+TEST(TarnEmitter, RecordsArePackedAndFieldsGoThroughCells) {
+  auto t = translate_text(
+      "TYPE P\n a AS INTEGER\n b AS LONG\n c AS DOUBLE\n s AS STRING * 3\nEND TYPE\n"
+      "TYPE Q\n f AS SINGLE\n p AS P\n n AS INTEGER\nEND TYPE\n"
+      "DIM q AS Q, w AS STRING * 5\nx% = Inc%(q.p.a)\nq.n = 2\nSWAP q.n, q.p.a\n"
+      "FUNCTION Inc% (v AS INTEGER)\nInc% = v\nEND FUNCTION\n");
+  ASSERT_TRUE(t->program) << t->errors();
+  std::string cpp = t->cpp();
+  EXPECT_TRUE(has(cpp, "struct [[gnu::packed]] T_p {"));
+  EXPECT_TRUE(has(cpp, "static_assert(sizeof(T_p) == 17);"));
+  EXPECT_TRUE(has(cpp, "static_assert(sizeof(T_q) == 23);"));
+  EXPECT_TRUE(has(cpp,
+                  "({ TarnFieldCell<int16_t> tarn_cell1(static_cast<void *>(&(*v_q).f_p.f_a)); "
+                  "auto tarn_value = fn_inc(tarn_cell1.cell()); tarn_value; })"));
+  EXPECT_TRUE(has(cpp, "tarn_store_field<int16_t>(static_cast<void *>(&(*v_q).f_n), int16_t(2))"));
+  EXPECT_TRUE(has(cpp, "tarn_swap_bytes("));
+  EXPECT_TRUE(has(cpp, "v_w_str = tarn_fixed_string(5);"));
+}
+
 TEST(TarnEmitter, OutputIsDeterministic) {
   const char *source = "DIM b(3)\nz = 1: y$ = \"a\": a = 2\nFOR i = 1 TO 3: b(i) = i: NEXT\n";
   auto one = translate_text(source);

@@ -130,7 +130,7 @@ TEST(TarnFiles, ErrorsNameTheProblem) {
       {"INPUT #1\n", "1:9: expected ','"},
       {"GET #1, 1, \"x\"\n", "1:12: GET needs a variable here"},
       {"PUT #1, \"1\", x\n", "1:9: type mismatch: a record number must be a number"},
-      {"FIELD #1, 4 AS a\n", "1:16: type mismatch: FIELD needs a string variable"},
+      {"FIELD #1, 4 AS a\n", "1:16: type mismatch: FIELD needs a variable-length string variable"},
       {"FIELD #1, 4 a$\n", "1:13: expected AS"},
       {"SEEK #1\n", "1:8: expected ','"},
       {"LOCK #1,\n", "1:9: expected a record or TO"},

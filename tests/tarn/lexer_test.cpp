@@ -56,6 +56,45 @@ TEST(TarnLexer, DialectDetails) {
   for (const LexCase &c : cases) EXPECT_EQ(tokens_of(c.source), c.tokens) << c.source;
 }
 
+// Keywords glued to names are split only in an old listing (every line numbered), only
+// where a keyword is expected, and never in a name the program also uses whole.
+TEST(TarnLexer, GluedKeywordsInOldListings) {
+  const LexCase cases[] = {
+      {"10 FORI=1TO10:PRINTI;:NEXTI",
+       "line:10 name:FOR name:I op:= num:1 name:TO num:10 colon:: name:PRINT name:I op:; "
+       "colon:: name:NEXT name:I"},
+      {"20 IFX>5THENPRINT\"BIG\"ELSEGOTO40",
+       "line:20 name:IF name:X op:> num:5 name:THEN name:PRINT str:BIG name:ELSE name:GOTO "
+       "num:40"},
+      {"30 GOTO100:GOSUB200:RETURN",
+       "line:30 name:GOTO num:100 colon:: name:GOSUB num:200 "
+       "colon:: name:RETURN"},
+      {"40 FORJ=10TO1STEP-3",
+       "line:40 name:FOR name:J op:= num:10 name:TO num:1 name:STEP op:- "
+       "num:3"},
+      {"50 IFA=1ANDB(2)MOD3THEN9",
+       "line:50 name:IF name:A op:= num:1 name:AND name:B op:( num:2 "
+       "op:) name:MOD num:3 name:THEN num:9"},
+      // Names used whole elsewhere stay whole where a keyword would fit.
+      {"10 TOTAL=1:PRINTER=2:ORDER=3:TOTO=4\n20 PRINT\"T\"TOTAL;PRINTER;ORDER;TOTO",
+       "line:10 name:TOTAL op:= num:1 colon:: name:PRINTER op:= num:2 colon:: name:ORDER op:= "
+       "num:3 colon:: name:TOTO op:= num:4 line:20 name:PRINT str:T name:TOTAL op:; "
+       "name:PRINTER op:; name:ORDER op:; name:TOTO"},
+      // FOR needs a TO after it, IF a THEN or GOTO, a jump digits.
+      {"10 IFFY=2:FORMAT$=\"#\":GOTOX=1",
+       "line:10 name:IFFY op:= num:2 colon:: name:FORMAT$ op:= "
+       "str:# colon:: name:GOTOX op:= num:1"},
+      // A name seen nowhere else splits as GW-BASIC splits it.
+      {"10 PRINTER=5", "line:10 name:PRINT name:ER op:= num:5"},
+      // A program with an unnumbered line keeps every name whole.
+      {"10 FORI=1TO3\nPRINTI", "line:10 name:FORI op:= num:1 name:TO3 name:PRINTI"},
+      {"FORMAT$ = \"x\": TOTAL = 1: IFFY = 2\nPRINT \"a\"TOTAL; PRINTER; ORDER; TOTO",
+       "name:FORMAT$ op:= str:x colon:: name:TOTAL op:= num:1 colon:: name:IFFY op:= num:2 "
+       "name:PRINT str:a name:TOTAL op:; name:PRINTER op:; name:ORDER op:; name:TOTO"},
+  };
+  for (const LexCase &c : cases) EXPECT_EQ(tokens_of(c.source), c.tokens) << c.source;
+}
+
 TEST(TarnLexer, JunkBytesAreErrorsAndLexingGoesOn) {
   tarn::Diagnostics d;
   std::string junk = "PRINT 1 @ 2\n\x01\xff x = 3";

@@ -195,6 +195,21 @@ TEST(TarnResolver, WrongProgramsGetErrors) {
       {"RESTORE nowhere\n", "1:1: label NOWHERE is not defined\n"},
       {"KEY 1, 2\n", "1:8: type mismatch: KEY n needs a string\n"},
       {"ON KEY(\"a\") GOSUB t\nt: RETURN\n", "1:8: type mismatch: ON KEY needs a number\n"},
+      {"DIM s AS STRING * 0\n", "1:19: STRING * n needs a whole number from 1 to 32767\n"},
+      {"DIM s AS STRING * 40000\n", "1:19: STRING * n needs a whole number from 1 to 32767\n"},
+      {"n = 3\nDIM s AS STRING * n\n", "2:19: STRING * n needs a whole number from 1 to 32767\n"},
+      {"TYPE t\ns AS STRING * 0\nEND TYPE\n",
+       "2:15: STRING * n needs a whole number from 1 to 32767\n"},
+      {"SUB s (a AS STRING * 4)\nEND SUB\n", "1:20: STRING * n is not allowed here: use STRING\n"},
+      {"DIM a(3) AS STRING * 4\nREDIM a(5) AS STRING * 5\n",
+       "2:7: array A is STRING * 4, not STRING * 5\n"},
+      {"DIM a(3) AS STRING * 4\nt a()\nSUB t (b$())\nEND SUB\n",
+       "2:3: type mismatch: the array's type differs from the parameter's\n"},
+      {"DIM f AS STRING * 4\nFIELD #1, 4 AS f\n",
+       "2:16: type mismatch: FIELD needs a variable-length string variable\n"},
+      {"DIM SHARED s AS STRING * 4\nSUB t\nSHARED s AS STRING * 5\nEND SUB\n",
+       "3:8: S is STRING * 4 in the main module, not STRING * 5\n"},
+      {"TYPE e\nEND TYPE\n", "1:1: TYPE E has no fields\n"},
   };
   for (const ErrorCase &c : cases) {
     auto t = translate_text(c.source);
