@@ -24,8 +24,16 @@ phase() {
 }
 
 phase ready
-window=$(xdotool search --sync --name "tarn keys" | head -n 1)
-xdotool windowfocus --sync "$window"
+# The title can be set before the window is mapped, and focusing an unmapped window is an
+# X error: wait for the window to be visible, then focus it (again if the first try fails).
+window=""
+for _ in $(seq 200); do
+  window=$(xdotool search --onlyvisible --name "tarn keys" 2>/dev/null | head -n 1)
+  [ -n "$window" ] && timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null && break
+  window=""
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "FAILED: the window never became visible and focused"; exit 1; }
 xdotool key F1
 sleep 0.3
 xdotool key F1
