@@ -16,6 +16,7 @@
 #include "runtime/os/os.h"
 #include "runtime/os/os_internal.h"
 #include "runtime/platform/platform.h"
+#include "runtime/screen/screen.h"
 
 namespace {
 
@@ -81,9 +82,20 @@ bool start_program(const std::string &path, const std::string &arguments,
   return true;
 }
 
-// Runs the compiler beside this program on the source and waits for it.
-void compile(const std::string &compiler, const std::string &source) {
-  int pid = platform_process_start(compiler, {compiler, "-c", source}, false);
+// A console program chains to console programs: the compiler builds the next one the same way.
+bool running_on_console() {
+  return page_list && page_list[0] && image_table[page_list[0]].is_console;
+}
+
+// Runs the compiler beside this program on the source and waits for it. The executable is
+// named explicitly: the source may lie in another folder, and the next attempt starts the
+// program from this program's own folder.
+void compile(const std::string &compiler, const std::string &source,
+             const std::string &executable) {
+  std::vector<std::string> argv{compiler, "-c", "-o", executable};
+  if (running_on_console()) argv.push_back("--console");
+  argv.push_back(source);
+  int pid = platform_process_start(compiler, argv, false);
   if (pid < 0) return;
   int code = 0;
   while (platform_process_wait(pid, &code, 5) == 0) {
@@ -165,7 +177,7 @@ void rt_chain(BasicString *name_text) {
       state = state_file_create(state_folder, contents);
       if (state.empty()) break;
     }
-    if (attempt == 3) compile(own_folder + "tarn", target + n.source);
+    if (attempt == 3) compile(own_folder + "tarn", target + n.source, own_folder + n.executable);
     started = start_program(own_folder + n.executable, n.arguments, state);
   }
   if (!started) {
