@@ -18,11 +18,14 @@ run_build() {  # name, tests left out (a ctest regular expression, '' for none),
   local name=$1 skip=$2; shift 2
   local filter=()
   [ -n "$skip" ] && filter=(-E "$skip")
+  local began=$SECONDS
   echo "==== build: $name"
   cmake -S . -B "build/$name" -G Ninja "$@" >/dev/null || { failed=1; return; }
   cmake --build "build/$name" || { failed=1; return; }
-  echo "==== test: $name"
+  echo "==== test: $name (built in $((SECONDS - began)) s)"
+  began=$SECONDS
   (cd "build/$name" && ctest --output-on-failure -j2 --timeout 600 "${filter[@]}") || failed=1
+  echo "==== tested $name in $((SECONDS - began)) s"
 }
 
 # Every suite runs in the normal and the ASan + UBSan builds. ThreadSanitizer runs every
@@ -30,8 +33,10 @@ run_build() {  # name, tests left out (a ctest regular expression, '' for none),
 # logic under other clocks (the time-outs and the countdown under an accelerated clock, the
 # X server killed twenty times): the game's own plays, the window, keyboard, mouse, timer,
 # file and network suites all run there. The strings' random test (a long single-threaded
-# walk through the string pool, 98 s under TSan) runs in the other two builds only.
-TSAN_SKIP='^(GameTimeout|GameCountdown|GameDisplayLost|StringRandomTest)\.|^tarn\.(Game|GameTimeout|GameCountdown|GameDisplayLost|Desktop|DesktopClock)\.'
+# walk through the string pool, 98 s under TSan) runs in the other two builds only, and
+# so do tarn's corpus of single-threaded console programs (the translated code meets the
+# runtime's threads in tarn's CHAIN and window tests, which TSan runs).
+TSAN_SKIP='^(GameTimeout|GameCountdown|GameDisplayLost|StringRandomTest)\.|^tarn\.(Game|GameTimeout|GameCountdown|GameDisplayLost|Desktop|DesktopClock|corpus)\.'
 # The game tarn builds from game/hallway.bas plays every game test in the normal build; the
 # sanitizer builds check the runtime under it through the hand translation's plays and the
 # translated code through tarn's corpus, so they leave the second game's window plays out.
@@ -50,7 +55,9 @@ run_build tsan "$TSAN_SKIP" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRT_SANITIZE=thre
 for step in scripts/ci.d/*.sh; do
   [ -e "$step" ] || continue
   echo "==== step: $step"
+  began=$SECONDS
   bash "$step" || failed=1
+  echo "==== step $step took $((SECONDS - began)) s"
 done
 
 echo "==== took $(( $(date +%s) - start )) s"
