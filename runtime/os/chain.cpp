@@ -138,11 +138,13 @@ ChainNames chain_names(const std::string &given) {
     rest = space == std::string::npos ? std::string() : name.substr(space);
     n.source = program + ".bas";
   }
-  // Programs here have no ".exe"; what follows the name is its arguments.
+  // The program file is named as the host names programs (".exe" on Windows only); what
+  // follows the name is its arguments.
   n.arguments = rest;
   n.folder = os_folder_part(n.source);
   n.source = n.source.substr(n.folder.size());
   n.executable = program.substr(std::min(n.folder.size(), program.size()));
+  if (!n.executable.empty()) n.executable += platform_program_suffix();
   return n;
 }
 
@@ -177,7 +179,9 @@ void rt_chain(BasicString *name_text) {
       state = state_file_create(state_folder, contents);
       if (state.empty()) break;
     }
-    if (attempt == 3) compile(own_folder + "tarn", target + n.source, own_folder + n.executable);
+    if (attempt == 3)
+      compile(own_folder + "tarn" + platform_program_suffix(), target + n.source,
+              own_folder + n.executable);
     started = start_program(own_folder + n.executable, n.arguments, state);
   }
   if (!started) {

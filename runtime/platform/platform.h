@@ -34,6 +34,8 @@ void platform_set_clock_source(int64_t (*elapsed_ms)(), int64_t (*calendar_secon
 // ---- process --------------------------------------------------------------------------
 // Full path of the running executable ("" when it cannot be found).
 std::string platform_executable_path();
+// How the host's program files end: ".exe" on Windows, nothing elsewhere.
+const char *platform_program_suffix();
 // Changes the working directory; false on failure.
 bool platform_chdir(const std::string &path);
 // Number of entries in the process environment.

@@ -59,6 +59,8 @@ bool host_local_tm(int64_t t, struct tm *out) {
   return localtime_r(&tt, out) != nullptr;
 }
 
+const char *platform_program_suffix() { return ""; }
+
 std::string platform_executable_path() {
   std::vector<char> buffer(65536);
   ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);

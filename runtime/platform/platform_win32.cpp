@@ -85,6 +85,8 @@ bool host_local_tm(int64_t t, struct tm *out) {
   return _localtime64_s(out, &tt) == 0;
 }
 
+const char *platform_program_suffix() { return ".exe"; }
+
 std::string platform_executable_path() {
   std::vector<char> buffer(32768);
   DWORD n = GetModuleFileNameA(nullptr, buffer.data(), DWORD(buffer.size()));

@@ -30,7 +30,7 @@ TEST(ChainNames, ProgramArgumentsSourceAndFolder) {
   for (const Case &c : cases) {
     ChainNames n = chain_names(c.name);
     EXPECT_EQ(n.folder, c.folder) << c.name;
-    EXPECT_EQ(n.executable, c.executable) << c.name;
+    EXPECT_EQ(n.executable, std::string(c.executable) + platform_program_suffix()) << c.name;
     EXPECT_EQ(n.arguments, c.arguments) << c.name;
     EXPECT_EQ(n.source, c.source) << c.name;
   }
