@@ -11,19 +11,38 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null || exit 1
 cmake --build "$build" --target fuzz_all -j2 || exit 1
 
-failed=0
-for target in "$build"/fuzz/*_fuzz; do
-  [ -x "$target" ] || continue
+# Two targets at a time, one a core: each still gets its full time.
+run_target() {
+  local target=$1 name corpus status
   name=$(basename "$target")
   corpus=$(mktemp -d)
-  echo "---- $name: ${seconds} s"
   # The runtime keeps its pools for the whole process (no leak to report); any crash,
   # sanitizer report or model mismatch fails the step.
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     "$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -detect_leaks=0 \
-    -print_final_stats=1 -artifact_prefix="$build/$name-" "$corpus" 2>&1 | tail -n 25
-  status=${PIPESTATUS[0]}
+    -print_final_stats=1 -artifact_prefix="$build/$name-" "$corpus" >"$build/$name.log" 2>&1
+  status=$?
   rm -rf "$corpus"
+  echo "$status" >"$build/$name.status"
+}
+
+rm -f "$build"/*_fuzz.status
+targets=()
+for target in "$build"/fuzz/*_fuzz; do
+  [ -x "$target" ] && targets+=("$target")
+done
+for ((i = 0; i < ${#targets[@]}; i += 2)); do
+  run_target "${targets[i]}" &
+  ((i + 1 < ${#targets[@]})) && run_target "${targets[i + 1]}" &
+  wait
+done
+
+failed=0
+for target in "${targets[@]}"; do
+  name=$(basename "$target")
+  echo "---- $name: ${seconds} s"
+  tail -n 25 "$build/$name.log"
+  status=$(cat "$build/$name.status" 2>/dev/null || echo 1)
   if [ "$status" -ne 0 ]; then
     echo "$name FAILED (exit $status); crash input saved under $build/$name-*"
     failed=1
