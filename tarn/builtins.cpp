@@ -50,7 +50,7 @@ const Builtin BUILTINS[] = {
     {"BSAVE", true, Type::None, "$dd", "rt_bsave($1, tarn_position($2), tarn_position($3))"},
     {"BLOAD", true, Type::None, "$D", "rt_bload($1, tarn_position($2), $P)"},
     {"ENVIRON", true, Type::None, "$", "rt_environ_set($1)"},
-    {"CHAIN", true, Type::None, "$", "rt_chain($1)"},
+    {"CHAIN", true, Type::None, "$", "tarn_chain($1)"},
     // SHELL [_HIDE] [_DONTWAIT] [command]: the parser sets the words in the statement's flags.
     {"SHELL", true, Type::None, "$", "@SHELL"},
     {"SHELL", true, Type::None, "", "@SHELL"},

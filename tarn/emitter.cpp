@@ -1420,6 +1420,32 @@ struct Emitter {
       if (s.implicit) line(implicit_dim(s));
     }
   }
+  // CHAIN hands the COMMON variables' values on in declaration order, and a program chained
+  // to takes them in its own order once the screen has been carried over. Arrays are not
+  // carried.
+  void common_values() {
+    out << "\n[[maybe_unused]] static void tarn_chain(BasicString *name) {\n";
+    for (const Symbol *s : program.common) {
+      if (s->type == Type::String)
+        line("rt_common_put_string(" + s->cpp + ");  // " + s->name);
+      else
+        line("rt_common_put(" + std::to_string(int(s->type)) + ", " + s->cpp + ", sizeof *" +
+             s->cpp + ");  // " + s->name);
+    }
+    line("rt_chain(name);");
+    out << "}\n";
+    if (program.common.empty()) return;
+    out << "\nstatic void tarn_common_take() {\n";
+    for (const Symbol *s : program.common) {
+      if (s->type == Type::String)
+        line("rt_common_take_string(" + s->cpp + ");  // " + s->name);
+      else
+        line("rt_common_take(" + std::to_string(int(s->type)) + ", " + s->cpp + ", sizeof *" +
+             s->cpp + ");  // " + s->name);
+    }
+    out << "}\n";
+  }
+
   // The declaration of a variable of the program: the main module's, or a STATIC one.
   static void declare_global(std::ostream &o, const Symbol &s) {
     if (s.kind == SymbolKind::Variable)
@@ -1544,6 +1570,7 @@ struct Emitter {
       for (auto &kv : r->symbols)
         if (kv.second->is_static) create_symbol(*kv.second, true);
     out << "}\n";
+    common_values();
 
     const bool events = !jumps->event_handlers.empty();
     if (events) {
@@ -1570,6 +1597,7 @@ struct Emitter {
     line("rt_routine_enter(&main_frame);");
     line("return_stack_reset();");
     line("tarn_create_variables();");
+    if (!program.common.empty()) line("tarn_common_take();");
     if (events) line("rt_set_event_routine(tarn_event_routine);");
     line("#define TARN_EVENT_POINT " + std::to_string(inner.return_points + 1));
     line("#define TARN_RETURN_POINTS " + std::to_string(inner.return_points + (events ? 1 : 0)));

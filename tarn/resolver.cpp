@@ -739,6 +739,7 @@ struct Resolver {
       sym->dynamic = d.is_array && !d.bounds.empty() && (redim || !all_constant || d.dynamic);
       if (is_static) make_static(*sym);
       d.symbol = sym;
+      if (s.name == "COMMON" && !d.is_array) program.common.push_back(sym);
     }
   }
 

@@ -258,6 +258,7 @@ struct Program {
   bool has_error_handler = false;
   int32_t option_base = 0;       // OPTION BASE: the lower bound when DIM gives none
   int32_t option_base_line = 0;  // its line (0: none)
+  std::vector<Symbol *> common;  // COMMON variables in declaration order (CHAIN carries them)
 };
 
 // Parses the tokens into a program; every error is recorded and parsing goes on.

@@ -149,9 +149,15 @@ ChainNames chain_names(const std::string &given) {
 }
 
 void rt_chain(BasicString *name_text) {
-  if (rt_error_pending()) return;
+  // The COMMON values put for this CHAIN go with it or not at all: a CHAIN that fails
+  // leaves none behind for the next one.
+  if (rt_error_pending()) {
+    chain_common_clear_put();
+    return;
+  }
   std::string name = os_bytes(name_text);
   if (name.empty() || name.find('\0') != std::string::npos) {
+    chain_common_clear_put();
     rt_error(name.empty() ? ERR_FILE_NOT_FOUND : ERR_BAD_FILE_NAME);
     return;
   }
@@ -167,6 +173,7 @@ void rt_chain(BasicString *name_text) {
   // The chained program returns to the folder this program works in, or the one named.
   std::string carried = target.size() > 1 ? target.substr(0, target.size() - 1) : target;
   std::string contents = chain_state_write(carried);
+  chain_common_clear_put();
 
   std::string state_folder = target;
   std::string state = state_file_create(state_folder, contents);

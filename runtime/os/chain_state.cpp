@@ -8,6 +8,7 @@
 
 #include "runtime/errors/errors.h"
 #include "runtime/os/os.h"
+#include "runtime/os/os_internal.h"
 #include "runtime/screen/screen.h"
 
 namespace {
@@ -21,6 +22,7 @@ enum StateTag : int32_t {
   TAG_PAGE = 260,
   TAG_PAGES = 261,
   TAG_PALETTE = 262,
+  TAG_COMMON = 263,
   TAG_END = 511,
 };
 constexpr size_t RECORD_BYTES = 176;
@@ -151,6 +153,8 @@ struct ScreenState {
   std::vector<PageState> pages;
   int32_t active = -1, visible = -1;
   const uint8_t *palette = nullptr;
+  const uint8_t *common = nullptr;  // the COMMON values, as chain_common_block wrote them
+  size_t common_length = 0;
 };
 
 struct Reader {
@@ -266,6 +270,12 @@ bool parse(const uint8_t *bytes, size_t length, std::string *folder, ScreenState
         s->palette = r.skip(256 * 4);
         if (s->palette == nullptr || s->mode == 32) return false;
         break;
+      case TAG_COMMON:
+        if (s->common || !r.take(&n) || n < 0) return false;
+        s->common = r.skip(size_t(n));
+        s->common_length = size_t(n);
+        if (s->common == nullptr) return false;
+        break;
       default: return false;
     }
   }
@@ -324,6 +334,12 @@ std::string chain_state_write(const std::string &folder) {
     put32(&out, TAG_PALETTE);
     for (int i = 0; i < 256; i++) put32(&out, screen.palette[i]);
   }
+  const std::string common = chain_common_block();
+  if (!common.empty()) {
+    put32(&out, TAG_COMMON);
+    put32(&out, uint32_t(common.size()));
+    out += common;
+  }
   put32(&out, TAG_END);
   put32(&out, 0);
   return out;
@@ -363,5 +379,6 @@ bool chain_state_apply(const uint8_t *bytes, size_t length, std::string *folder)
         image_table[index].palette[i] = get_at<uint32_t>(s.palette, 4 * size_t(i));
     }
   image_pointers_refresh();
+  chain_common_receive(s.common, s.common_length);
   return !rt_error_pending();
 }

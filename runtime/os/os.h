@@ -54,9 +54,19 @@ BasicString *rt_clipboard_get();
 std::string cp437_to_utf8(const std::string &bytes);
 std::string utf8_to_cp437(const std::string &utf8);  // unknown characters become '?'
 
-// ---- CHAIN (chain.cpp, chain_state.cpp) --------------------------------------------------
+// ---- CHAIN (chain.cpp, chain_state.cpp, chain_common.cpp) -----------------------------
 void rt_chain(BasicString *name);
 void rt_chain_resume();
+// COMMON across CHAIN: the chaining program puts its COMMON variables' values in the order
+// they are declared, just before rt_chain; the chained program takes them in its own
+// declaration order once rt_chain_resume has run. kind is the translator's own type code; a
+// value is taken only when its kind and size equal the next one put, and after the first
+// that does not, nothing more is taken (the two programs' lists differ from there on).
+void rt_common_put(int32_t kind, const void *bytes, int32_t size);
+void rt_common_put_string(const BasicString *value);
+bool rt_common_take(int32_t kind, void *bytes, int32_t size);
+// Assigns the next value to the string variable (a fixed-length one keeps its length).
+bool rt_common_take_string(BasicString *target);
 // The program files a CHAIN name stands for: executable (path part), the arguments that
 // follow it, and the source file name; folder is the folder part ("" when none), ending
 // in '/'.

@@ -11,6 +11,12 @@ BasicString *os_text(const std::string &bytes);
 // The host form of a name ("\" becomes "/"). False, with error 64, for a name holding a
 // NUL byte.
 bool os_host_name(const BasicString *name, std::string *host);
+// COMMON across CHAIN (chain_common.cpp): the values put so far, as the state file carries
+// them (empty when none), and the block a chained program received (null: none).
+std::string chain_common_block();
+void chain_common_receive(const uint8_t *block, size_t length);
+void chain_common_clear_put();
+
 // The folder part of a host name: up to and including its last '/' ("" when none).
 std::string os_folder_part(const std::string &host);
 

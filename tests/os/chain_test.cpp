@@ -3,6 +3,7 @@
 // that finds no program.
 #include <filesystem>
 
+#include "runtime/os/os_internal.h"
 #include "runtime/platform/platform.h"
 #include "runtime/runtime.h"
 #include "runtime/screen/screen.h"
@@ -167,6 +168,60 @@ TEST_F(ChainTest, CorruptOrHostileFilesAreIgnoredWhole) {
     EXPECT_EQ(image_table[page_list[0]].mode, 0) << name;  // the start-up screen, untouched
     EXPECT_EQ(take_error(), 0u) << name;
   }
+}
+
+// COMMON values go with the screen and come back in order, as far as the chained
+// program's list agrees with the chaining one's.
+TEST_F(ChainTest, CommonValuesTravelInTheStateFileUpToTheFirstMismatch) {
+  chain_common_clear_put();
+  int16_t small = 7;
+  double ratio = 1.0 / 3;
+  rt_common_put(1, &small, 2);
+  BasicString *name = bstr_from_cstr("Ada");
+  rt_common_put_string(name);
+  rt_common_put(4, &ratio, 8);
+  rt_common_put(1, &small, 2);
+  std::string state = chain_state_write("/tmp");
+  chain_common_clear_put();
+  EXPECT_EQ(chain_state_write("/tmp").size() + 2 * 4 + 4 * 8 + 2 + 3 + 8 + 2, state.size());
+
+  runtime_state_reset();
+  std::string folder;
+  ASSERT_TRUE(
+      chain_state_apply(reinterpret_cast<const uint8_t *>(state.data()), state.size(), &folder));
+  int16_t got_small = 0;
+  EXPECT_TRUE(rt_common_take(1, &got_small, 2));
+  EXPECT_EQ(got_small, 7);
+  BasicString *got_name = bstr_new(0, 0);
+  EXPECT_TRUE(rt_common_take_string(got_name));
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(got_name->data), size_t(got_name->length)), "Ada");
+  float single = 0;
+  EXPECT_FALSE(rt_common_take(3, &single, 4));  // a SINGLE where a DOUBLE was put
+  EXPECT_FALSE(rt_common_take(1, &got_small, 2));
+  EXPECT_EQ(single, 0.0f);
+
+  // Items that claim more bytes than the block holds are never read.
+  auto words = [](std::initializer_list<uint32_t> list) {
+    std::string s;
+    for (uint32_t v : list) s.append(reinterpret_cast<const char *>(&v), 4);
+    return s;
+  };
+  runtime_state_reset();
+  const std::string plain = chain_state_write("/tmp");
+  const std::string head = plain.substr(0, plain.size() - 8), end = words({511, 0});
+  std::string hostile = head + words({263, 12, 1, 1000, 7}) + end;
+  runtime_state_reset();
+  ASSERT_TRUE(chain_state_apply(reinterpret_cast<const uint8_t *>(hostile.data()), hostile.size(),
+                                &folder));
+  int16_t untouched = 3;
+  EXPECT_FALSE(rt_common_take(1, &untouched, 2));
+  EXPECT_EQ(untouched, 3);
+  // A block longer than the file makes the file unusable as a whole.
+  std::string too_long = head + words({263, 100}) + end;
+  runtime_state_reset();
+  EXPECT_FALSE(chain_state_apply(reinterpret_cast<const uint8_t *>(too_long.data()),
+                                 too_long.size(), &folder));
+  EXPECT_EQ(take_error(), 0u);
 }
 
 TEST_F(ChainTest, ResumeTakesTheTagOffTheCommandLineAndKeepsTheFolder) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CHAIN between two console programs tarn builds: the first leaves a value in a file and
 # draws on its SCREEN 13, then chains to the second, which finds the file, the screen
-# carried over and COMMAND$ without the runtime's resume tag, and removes the state file.
+# carried over, the COMMON variables' values (as far as the two lists agree) and COMMAND$
+# without the runtime's resume tag, and removes the state file.
 # CHAIN to a program that is nowhere ends the first with error 53; one whose executable is
 # missing is built by the tarn beside the running program, and when its source does not
 # compile, CHAIN ends with error 53 after tarn has said why.
@@ -17,8 +18,17 @@ fail() {
 }
 
 cat >"$work/first.bas" <<'EOT'
-COMMON SHARED n AS INTEGER
+TYPE Point
+  x AS INTEGER
+  tag AS STRING * 3
+END TYPE
+COMMON SHARED n AS INTEGER, who$, big&, ratio#, code AS STRING * 4, p AS Point, unused AS STRING
 n = 7
+who$ = "Ada Lovelace"
+big& = -123456789
+ratio# = 1 / 3
+code = "XY"
+p.x = 5: p.tag = "abc"
 OPEN "chain_value.txt" FOR OUTPUT AS #1
 PRINT #1, 42
 CLOSE #1
@@ -29,12 +39,18 @@ CHAIN "second"
 PRINT "not reached"
 EOT
 cat >"$work/second.bas" <<'EOT'
-COMMON SHARED n AS INTEGER
+TYPE Point
+  x AS INTEGER
+  tag AS STRING * 3
+END TYPE
+' The lists agree up to p; from ratio2! on the kinds differ, so nothing more is taken.
+COMMON SHARED n AS INTEGER, who$, big&, ratio#, code AS STRING * 4, p AS Point, ratio2!
 OPEN "chain_value.txt" FOR INPUT AS #1
 INPUT #1, v
 CLOSE #1
 KILL "chain_value.txt"
 PRINT "second: value"; v; "pixel"; POINT(5, 5); "n"; n; "command ["; COMMAND$; "]"
+PRINT "common: ["; who$; "]"; LEN(who$); big&; ratio# * 3; "["; code; "]"; p.x; "["; p.tag; "]"; ratio2!
 EOT
 cat >"$work/lost.bas" <<'EOT'
 PRINT "lost: chaining"
@@ -68,7 +84,7 @@ done
 
 # The output is read until its last writer, the chained program, has ended.
 out=$(cd "$work" && timeout 60 ./first 2>"$work/first.err")
-want=$'first: chaining\nsecond: value 42 pixel 9 n 0 command []'
+want=$'first: chaining\nsecond: value 42 pixel 9 n 7 command []\ncommon: [Ada Lovelace] 12 -123456789  1 [XY  ] 5 [abc] 0 '
 [ "$out" = "$want" ] || fail "CHAIN printed [$out], expected [$want]"
 [ -s "$work/first.err" ] && fail "standard error: $(cat "$work/first.err")"
 [ -e "$work/chain_value.txt" ] && fail "the second program did not run to its end"

@@ -213,7 +213,7 @@ TEST(TarnEmitter, DeviceStatementsCallTheRuntime) {
       {"ENVIRON \"A=1\"", "rt_environ_set(LIT(\"A=1\"))"},
       {"PRINT ENVIRON$(\"A\")", "rt_environ_name(LIT(\"A\"))"},
       {"PRINT ENVIRON$(2)", "rt_environ_index(int16_t(2))"},
-      {"CHAIN \"next\"", "rt_chain(LIT(\"next\"))"},
+      {"CHAIN \"next\"", "tarn_chain(LIT(\"next\"))"},
       {"DIM a%(9): GET (0, 1)-STEP(2, 3), a%",
        "tarn_get_image(float(int16_t(0)), float(int16_t(1)), float(int16_t(2)), "
        "float(int16_t(3)), &a_a_int, nullptr, 2)"},
