@@ -1424,25 +1424,21 @@ struct Emitter {
   // to takes them in its own order once the screen has been carried over. Arrays are not
   // carried.
   void common_values() {
+    // One call a variable: rt_common_put... or rt_common_take... (verb), by type.
+    auto each_common = [&](const std::string &verb) {
+      for (const Symbol *s : program.common)
+        line(s->type == Type::String
+                 ? "rt_common_" + verb + "_string(" + s->cpp + ");  // " + s->name
+                 : "rt_common_" + verb + "(" + std::to_string(int(s->type)) + ", " + s->cpp +
+                       ", sizeof *" + s->cpp + ");  // " + s->name);
+    };
     out << "\n[[maybe_unused]] static void tarn_chain(BasicString *name) {\n";
-    for (const Symbol *s : program.common) {
-      if (s->type == Type::String)
-        line("rt_common_put_string(" + s->cpp + ");  // " + s->name);
-      else
-        line("rt_common_put(" + std::to_string(int(s->type)) + ", " + s->cpp + ", sizeof *" +
-             s->cpp + ");  // " + s->name);
-    }
+    each_common("put");
     line("rt_chain(name);");
     out << "}\n";
     if (program.common.empty()) return;
     out << "\nstatic void tarn_common_take() {\n";
-    for (const Symbol *s : program.common) {
-      if (s->type == Type::String)
-        line("rt_common_take_string(" + s->cpp + ");  // " + s->name);
-      else
-        line("rt_common_take(" + std::to_string(int(s->type)) + ", " + s->cpp + ", sizeof *" +
-             s->cpp + ");  // " + s->name);
-    }
+    each_common("take");
     out << "}\n";
   }
 
