@@ -40,7 +40,10 @@ TSAN_SKIP='^(GameTimeout|GameCountdown|GameDisplayLost|StringRandomTest)\.|^tarn
 # The game tarn builds from game/hallway.bas plays every game test in the normal build; the
 # sanitizer builds check the runtime under it through the hand translation's plays and the
 # translated code through tarn's corpus, so they leave the second game's window plays out.
-ASAN_SKIP='^tarn\.(Game|GameTimeout|GameCountdown|GameDisplayLost|Desktop|DesktopClock)\.'
+# ASan+UBSan also leaves out the game's two accelerated-clock runs (GameTimeout,
+# GameCountdown: 100 s of window time replaying the countdown's logic, which the game's own
+# plays already run under it); it keeps the X server killed twenty times (GameDisplayLost).
+ASAN_SKIP='^(GameTimeout|GameCountdown)\.|^tarn\.(Game|GameTimeout|GameCountdown|GameDisplayLost|Desktop|DesktopClock)\.'
 
 
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
