@@ -567,13 +567,6 @@ struct Emitter {
          ", " + text_of(s) + ", " + code + ");");
   }
 
-  std::string assign_code(const Expr &target, const std::string &value_code, Type value_type,
-                          const Expr *value_expr) {
-    if (target.type == Type::String) return "bstr_set(" + lvalue(target) + ", " + value_code + ")";
-    (void)value_type;
-    return lvalue(target) + " = " + conv(*value_expr, target.type);
-  }
-
   std::string label_name(const std::string &l) {
     std::string s = "L_";
     for (char c : l) s += (std::isalnum(uint8_t(c)) ? char(std::tolower(uint8_t(c))) : '_');
@@ -716,11 +709,11 @@ struct Emitter {
       case StmtKind::Assign: {
         const Expr &t = *s.exprs[0];
         const Expr &v = *s.exprs[1];
-        std::string code = t.kind == ExprKind::Member && t.type == Type::String
-                               ? "rt_lset(" + lvalue(t) + ", " + str(v) + ")"
-                           : t.type == Type::String ? "bstr_set(" + lvalue(t) + ", " + str(v) + ")"
-                           : packed_number(t)
-                               ? "tarn_store_field<" + std::string(cpp_type(t.type)) + ">(" +
+        std::string code =
+            t.kind == ExprKind::Member && t.type == Type::String
+                ? "rt_lset(" + lvalue(t) + ", " + str(v) + ")"
+            : t.type == Type::String ? "tarn_store_string(" + lvalue(t) + ", " + str(v) + ")"
+            : packed_number(t)       ? "tarn_store_field<" + std::string(cpp_type(t.type)) + ">(" +
                                      field_address(t) + ", " + conv(v, t.type) + ")"
                                : "tarn_store(" + lvalue(t) + ", " + conv(v, t.type) + ")";
         statement_line(s, code, stmt_temporaries(s));
@@ -1628,10 +1621,10 @@ struct Emitter {
     line("if (tarn_invocation == 1) {");
     line("  in_handler = 0;");
     line("  if (tarn_unwind_target == TARN_RESUME_AGAIN) repeat_request = 1;");
-    line("  if (tarn_unwind_target < 0) tarn_unwind_target = 0;");
+    line("  if (tarn_unwind_target < 0) tarn_unwind_take();");
     line("  return;");
     line("}");
-    line("switch (std::exchange(tarn_unwind_target, 0)) {");
+    line("switch (tarn_unwind_take()) {");
     for (auto &kv : jumps->unwind_targets)
       line("  case " + std::to_string(kv.second) + ": goto " + label_name(kv.first) + ";");
     line("}");

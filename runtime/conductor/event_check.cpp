@@ -49,7 +49,7 @@ void error_dialog(uint32_t n, bool critical) {
 
 void rt_error_dispatch() {
   uint32_t n = pending_error.load(std::memory_order_relaxed);
-  if (n == 0) return;
+  if (n == 0 || n == UNWIND_MARK) return;  // the program's own unwind ends it
   bool critical = dialog_critical(n);
   if (handler_set && !in_handler && !critical && program_main_module) {
     err_value = int32_t(n);

@@ -179,6 +179,17 @@ int32_t rt_error(int32_t n) {
   return n;
 }
 
+void rt_unwind_begin() {
+  uint32_t none = 0;
+  pending_error.compare_exchange_strong(none, UNWIND_MARK);
+  rt_control.event_pending.store(1, std::memory_order_release);
+}
+
+void rt_unwind_end() {
+  uint32_t mark = UNWIND_MARK;
+  pending_error.compare_exchange_strong(mark, 0);
+}
+
 int32_t rt_err() { return err_value; }
 
 long double rt_erl() { return erl_value; }

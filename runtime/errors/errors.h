@@ -120,6 +120,14 @@ extern int32_t error_jump;
 // program; a sequentially consistent load (the strongest ordering any earlier copy used).
 inline bool rt_error_pending() { return pending_error.load() != 0; }
 
+// A translated program leaving the statement that runs before it ends (RESUME label after
+// an error in a FUNCTION, RETURN label from an event handler) holds the error state at
+// UNWIND_MARK until it lands on its target: the rest of the statement does nothing, as
+// under a pending error, but no handler or dialog ever sees the mark.
+constexpr uint32_t UNWIND_MARK = 0x7FFFFFFF;
+void rt_unwind_begin();
+void rt_unwind_end();
+
 // Records error n as pending (the first error of a statement wins); critical numbers end
 // the process after their message box. Returns the pending error number.
 int32_t rt_error(int32_t n);

@@ -30,9 +30,17 @@
 inline int32_t tarn_unwind_target = 0;
 constexpr int32_t TARN_RESUME_NEXT = -1;   // RESUME NEXT in a SUB: the handler resumes
 constexpr int32_t TARN_RESUME_AGAIN = -2;  // RESUME (0) in a SUB
+// While the unwind is on its way the runtime holds its error state at the unwind mark, so
+// that the rest of the statement it leaves (PRINT items after a FUNCTION, an assignment)
+// does nothing.
 inline void tarn_unwind_begin(int32_t target) {
   tarn_unwind_target = target;
-  rt_control.event_pending.store(1, std::memory_order_release);
+  rt_unwind_begin();
+}
+// The target, taken: the unwind is over.
+inline int32_t tarn_unwind_take() {
+  rt_unwind_end();
+  return std::exchange(tarn_unwind_target, 0);
 }
 
 inline bool tarn_event_pending() {
@@ -492,6 +500,11 @@ inline void tarn_store(T &target, V value) {
   // pending_error is written on the program thread only: a relaxed load is enough, and
   // lets the compiler keep a loop's variables in registers.
   if (!pending_error.load(std::memory_order_relaxed)) target = T(value);
+}
+
+// A string assignment, likewise: the value's temporary is freed with the statement's.
+inline void tarn_store_string(BasicString *target, BasicString *value) {
+  if (!pending_error.load(std::memory_order_relaxed)) bstr_set(target, value);
 }
 
 // A string literal of the program text: a read-only temporary.

@@ -107,4 +107,26 @@ TEST_F(EventCheckTest, PendingErrorIsServedBeforeADueTimerEvent) {
   rt_set_event_routine(nullptr);
 }
 
+// A translated program's unwind holds statements like an error, but no dialog or handler
+// ever sees it, and it never hides a real error.
+TEST_F(EventCheckTest, AnUnwindHoldsStatementsButIsNeverServedAsAnError) {
+  rt_unwind_begin();
+  EXPECT_TRUE(rt_error_pending());
+  EXPECT_EQ(rt_control.event_pending.load(), 1);
+  EXPECT_EQ(rt_error(ERR_OVERFLOW), int32_t(UNWIND_MARK));  // statements raise nothing more
+  rt_event_check(12);
+  EXPECT_TRUE(shown_boxes.empty());
+  EXPECT_EQ(pending_error.load(), UNWIND_MARK);
+  rt_unwind_end();
+  EXPECT_FALSE(rt_error_pending());
+
+  rt_error(ERR_OVERFLOW);
+  rt_unwind_begin();
+  rt_unwind_end();
+  EXPECT_EQ(pending_error.load(), 6u);
+  rt_event_check(13);
+  ASSERT_EQ(shown_boxes.size(), 1u);
+  EXPECT_EQ(shown_boxes[0].title, "Unhandled Error #6");
+}
+
 }  // namespace

@@ -59,6 +59,8 @@ KEYWORD_NAMES = {
     "rt_environ_name": "ENVIRON$(name)", "rt_environ_index": "ENVIRON$(n)",
     "rt_environ_set": "ENVIRON", "rt_clipboard_set": "clipboard text (set)",
     "rt_clipboard_get": "clipboard text$", "rt_chain_resume": "(CHAIN resume at program start)",
+    "rt_unwind_begin": "(a translated program leaving a statement: start)",
+    "rt_unwind_end": "(a translated program leaving a statement: landed)",
     "rt_common_put": "(COMMON values handed on by CHAIN)",
     "rt_common_put_string": "(COMMON strings handed on by CHAIN)",
     "rt_common_take": "(COMMON values taken after CHAIN)",
