@@ -113,7 +113,9 @@ case $name in
     read -r _ basket _ moves _ rate <<<"$(status)"
     [ "$basket $moves" = "32 7" ] || fail "basket and moves \"$basket $moves\", expected \"32 7\""
     # _LIMIT 20 holds the frame rate; without it the loop runs far faster.
-    [[ "$rate" =~ ^[0-9]+$ ]] && ((rate >= 1 && rate <= 22)) || fail "frame rate \"$rate\""
+    if ! [[ "$rate" =~ ^[0-9]+$ ]] || ((rate < 1 || rate > 22)); then
+      fail "frame rate \"$rate\""
+    fi
     ;;
   sketch)
     wait_status "ready"
@@ -147,8 +149,9 @@ case $name in
     [ "${fields[*]:0:2}" = "ticks 3" ] || fail "not three ticks"
     [ "${fields[*]:7:3}" = "second hand 12" ] || fail "the second hand is not where it was drawn"
     tenths=${fields[5]/./}
-    [[ "$tenths" =~ ^[0-9]+$ ]] && ((10#$tenths >= 18 && 10#$tenths <= 30)) ||
+    if ! [[ "$tenths" =~ ^[0-9]+$ ]] || ((10#$tenths < 18 || 10#$tenths > 30)); then
       fail "first to third tick ${fields[5]} s, expected about 2"
+    fi
     ;;
   *)
     fail "no test for $name"
