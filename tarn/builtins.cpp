@@ -42,6 +42,9 @@ const Builtin BUILTINS[] = {
     {"FILES", true, Type::None, "", "rt_files(blank_string, 0)"},
     {"FILES", true, Type::None, "$", "rt_files($1, 1)"},
     {"RESET", true, Type::None, "", "rt_close(0, 0)"},
+    {"_MOUSESHOW", true, Type::None, "", "rt_mouse_show()"},
+    {"_MOUSEHIDE", true, Type::None, "", "rt_mouse_hide()"},
+    {"_MOUSEMOVE", true, Type::None, "ss", "rt_mouse_move($1, $2)"},
     // ---- devices: memory, ports, other programs, the environment --------------------------
     {"DEF SEG", true, Type::None, "L", "rt_def_seg($1, $P)"},
     {"POKE", true, Type::None, "ll", "rt_poke($1, $2)"},
@@ -57,6 +60,14 @@ const Builtin BUILTINS[] = {
     // ---- functions ----------------------------------------------------------------------
     {"INKEY$", false, Type::String, "", "rt_inkey()"},
     {"_KEYHIT", false, Type::Long, "", "rt_keyhit()"},
+    // The mouse: _MOUSEINPUT moves to the next queued event, which the others describe.
+    {"_MOUSEINPUT", false, Type::Long, "", "rt_mouse_input()"},
+    {"_MOUSEX", false, Type::Single, "", "rt_mouse_x()"},
+    {"_MOUSEY", false, Type::Single, "", "rt_mouse_y()"},
+    {"_MOUSEBUTTON", false, Type::Long, "l", "rt_mouse_button($1)"},
+    {"_MOUSEWHEEL", false, Type::Long, "", "rt_mouse_wheel()"},
+    {"_MOUSEMOVEMENTX", false, Type::Single, "", "rt_mouse_movement_x()"},
+    {"_MOUSEMOVEMENTY", false, Type::Single, "", "rt_mouse_movement_y()"},
     {"TIMER", false, Type::Double, "D", "rt_timer($1, $P)"},
     {"POS", false, Type::Long, "i", "rt_pos()"},
     {"CSRLIN", false, Type::Long, "", "rt_csrlin()"},
@@ -138,12 +149,28 @@ int32_t builtin_find(const std::string &name, bool statement) {
 }
 
 // Keywords of the language and of the runtime that tarn does not translate yet. A program
-// that uses one gets an error naming it rather than a wrong program.
+// that uses one gets an error naming it rather than a wrong program. (ON is here for its
+// use in an expression; as a statement the parser builds it.) tools/tarn_support reads
+// these tables for docs/tarn_support.md.
+const char *const NOT_BUILT[] = {
+    "CALLS", "ABSOLUTE", "ON", "VARPTR", "VARSEG", "SADD", "VARPTR$",
+};
+// The event traps (ON word GOSUB) not translated yet; ON KEY, ON TIMER and ON PLAY are.
+const char *const NOT_BUILT_EVENTS[] = {
+    "COM",
+    "PEN",
+    "STRIG",
+    "UEVENT",
+};
+
 bool keyword_not_built(const std::string &name) {
-  static const char *const NOT_BUILT[] = {
-      "CALLS", "ABSOLUTE", "ON", "VARPTR", "VARSEG", "SADD", "VARPTR$",
-  };
   for (const char *w : NOT_BUILT)
+    if (name == w) return true;
+  return false;
+}
+
+bool event_not_built(const std::string &name) {
+  for (const char *w : NOT_BUILT_EVENTS)
     if (name == w) return true;
   return false;
 }

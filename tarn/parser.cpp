@@ -1146,7 +1146,7 @@ struct Parser {
       return s;
     }
     if (is_name("TIMER") || is_name("KEY") || is_name("PLAY")) return on_event(t);
-    if (is_name("COM") || is_name("PEN") || is_name("STRIG") || is_name("UEVENT")) {
+    if (tok().kind == Tok::Name && event_not_built(tok().text)) {
       error_here("ON " + tok().text + " is not built yet in tarn");
       skip_statement();
       return nullptr;

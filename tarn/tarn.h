@@ -286,6 +286,8 @@ int32_t builtin_find(const std::string &name, bool statement);
 // Keywords that are part of the language or of the runtime but not translated yet: using
 // one is an error that names it.
 bool keyword_not_built(const std::string &name);
+// ON word GOSUB for an event tarn does not translate yet (COM, PEN, ...).
+bool event_not_built(const std::string &name);
 
 // The whole front end on one text: tokens, program, resolution. Null when errors were
 // found (they are in diagnostics). The lines of a program read from several files are

@@ -230,6 +230,31 @@ TEST(TarnEmitter, DeviceStatementsCallTheRuntime) {
   }
 }
 
+// The mouse: each function and statement is one runtime call on the event _MOUSEINPUT
+// moved to; the functions' results keep their types (the pointer's place is SINGLE).
+TEST(TarnEmitter, MouseFunctionsCallTheRuntime) {
+  struct Case {
+    const char *source;
+    const char *call;
+  };
+  const Case cases[] = {
+      {"DO WHILE _MOUSEINPUT: LOOP", "IF_TAKEN(1, \"DO WHILE _MOUSEINPUT\", rt_mouse_input())"},
+      {"x = _MOUSEX + _MOUSEY", "tarn_single((double(rt_mouse_x()) + double(rt_mouse_y())))"},
+      {"IF _MOUSEBUTTON(2) THEN PRINT", "rt_mouse_button(int16_t(2))"},
+      {"w& = _MOUSEWHEEL", "tarn_store((*v_w_lng), rt_mouse_wheel())"},
+      {"m! = _MOUSEMOVEMENTX - _MOUSEMOVEMENTY",
+       "double(rt_mouse_movement_x()) - double(rt_mouse_movement_y())"},
+      {"_MOUSEMOVE 10, 20", "rt_mouse_move(float(int16_t(10)), float(int16_t(20)))"},
+      {"_MOUSEHIDE", "STATEMENT(1, \"_MOUSEHIDE\", rt_mouse_hide());"},
+      {"_MOUSESHOW", "STATEMENT(1, \"_MOUSESHOW\", rt_mouse_show());"},
+  };
+  for (const Case &c : cases) {
+    auto t = translate_text(std::string(c.source) + "\n");
+    ASSERT_TRUE(t->program) << c.source << ": " << t->errors();
+    EXPECT_TRUE(has(t->cpp(), c.call)) << c.source << "\n" << t->cpp();
+  }
+}
+
 // COMMON is a declaration: COMMON SHARED makes the variable the SUBs' too, and an array
 // named in it is dimensioned by a later DIM.
 TEST(TarnEmitter, CommonDeclaresTheMainModulesVariables) {

@@ -165,6 +165,8 @@ TEST(TarnParser, ErrorsNameTheProblem) {
       {"CALLS x\n", "1:1: CALLS is not built yet in tarn"},
       {"p = VARPTR(x)\n", "1:5: VARPTR is not built yet in tarn"},
       {"ON COM(1) GOSUB t\n", "1:4: ON COM is not built yet in tarn"},
+      {"ON UEVENT GOSUB t\n", "1:4: ON UEVENT is not built yet in tarn"},
+      {"_MOUSEMOVE 1\n", "1:1: _MOUSEMOVE needs more arguments"},
       {"DEF SEG 0\n", "1:9: expected the end of the statement, found '0'"},
       {"POKE 1\n", "1:1: POKE needs more arguments"},
       {"SHELL _HIDE 1\n", "1:13: type mismatch: argument type"},
