@@ -932,7 +932,9 @@ struct Emitter {
           line("goto tarn_exit;  // " + s.basic);
         }
         return;
-      case StmtKind::End: statement_line(s, "rt_end()"); return;
+      case StmtKind::End:
+        statement_line(s, s.name == "SYSTEM" ? "rt_system()" : "rt_end()");
+        return;
       case StmtKind::Dim: {
         // Every array of the statement in one: after an error the rest are left alone.
         std::string code;

@@ -25,6 +25,8 @@ void runtime_control_reset();
 constexpr int CONSOLE_EXIT_ERROR = 1;
 
 [[noreturn]] void rt_end();
+// SYSTEM: ends the program as END does, files closed, but without the prompt's key wait.
+[[noreturn]] void rt_system();
 int32_t rt_exit_query();
 BasicString *rt_command();  // COMMAND$
 // Called by the window layer on the window thread with a WindowHookKind (close button,

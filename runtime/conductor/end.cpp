@@ -60,6 +60,13 @@ void rt_end() {
   program_thread_park();
 }
 
+void rt_system() {
+  rt_control.program_ended = 1;
+  files_close_all();
+  rt_control.exit_now = 1;
+  program_thread_park();
+}
+
 BasicString *rt_command() {
   BasicString *line = rt_control.command_line;
   int32_t length = line ? line->length : 0;

@@ -52,16 +52,14 @@ find_window() {
   fail "the window \"$1\" never became visible and focused"
 }
 
-# Waits (up to 10 s) for the program to end with exit code 0. SYSTEM, like END, shows
-# "Press any key to continue" in a window and waits for a key typed after it appeared, so
-# a key is typed every half second until the program is gone.
+# Waits (up to 10 s) for the program to end with exit code 0: the examples end with SYSTEM,
+# which closes the window without waiting for a key.
 wait_end() {
-  for i in $(seq 100); do
+  for _ in $(seq 100); do
     if ! kill -0 "$program" 2>/dev/null; then
       wait "$program" || fail "the program ended with exit code $?"
       return 0
     fi
-    ((i % 5 == 0)) && xdotool key space
     sleep 0.1
   done
   fail "the program did not end"
@@ -99,6 +97,7 @@ case $name in
     expect_pixel 400 260 63 50 0 # the sun (attribute 14 is yellow by default)
     expect_pixel 150 195 50 0 0  # a red stripe of the tower (attribute 12)
     expect_pixel 600 10 8 4 24   # the top band of the sky (attribute 1)
+    xdotool key space            # the picture was read: the program ends
     wait_end
     ;;
   catch)

@@ -86,6 +86,14 @@ TEST_F(EndPrompt, AProgramOfOnlyEndShowsThePromptAndEndsOnAKey) {
   EXPECT_EQ(result.err, "");
 }
 
+TEST_F(EndPrompt, SystemEndsWithoutThePrompt) {
+  ASSERT_NO_FATAL_FAILURE(start("system"));
+  ProcessResult result = child_wait(&child, 10000);
+  EXPECT_TRUE(result.exited) << "SYSTEM waited for a key";
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+}
+
 TEST_F(EndPrompt, KeysTypedBeforeThePromptAreDiscarded) {
   ASSERT_NO_FATAL_FAILURE(start("lateend"));
   ASSERT_TRUE(child_wait_stdout(&child, "waiting\n", 10000));

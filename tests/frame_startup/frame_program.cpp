@@ -8,6 +8,7 @@
 //   hookframes as hookpoll, and changes the screen's first cell every 50 ms (new frames)
 //   end      executes END at once
 //   lateend  prints "waiting", runs 1.5 s, prints "end" and executes END
+//   system   executes SYSTEM once the window is up
 //   timebase prints the time base ("timebase DAY_START_MS") and, at the next change of the
 //            calendar second, how far the runtime clock lies past a whole second since
 //            the base ("offset MS"), then ends
@@ -46,6 +47,10 @@ void observe_hook(int kind, int a, int b) {
 
 void main_module() {
   if (mode == "end") rt_end();
+  if (mode == "system") {
+    wait_for_window();
+    rt_system();
+  }
   if (mode == "lateend") {
     wait_for_window();
     say("waiting");

@@ -214,6 +214,8 @@ TEST(TarnEmitter, DeviceStatementsCallTheRuntime) {
       {"PRINT ENVIRON$(\"A\")", "rt_environ_name(LIT(\"A\"))"},
       {"PRINT ENVIRON$(2)", "rt_environ_index(int16_t(2))"},
       {"CHAIN \"next\"", "tarn_chain(LIT(\"next\"))"},
+      {"SYSTEM", "rt_system()"},
+      {"STOP", "rt_end()"},
       {"DIM a%(9): GET (0, 1)-STEP(2, 3), a%",
        "tarn_get_image(float(int16_t(0)), float(int16_t(1)), float(int16_t(2)), "
        "float(int16_t(3)), &a_a_int, nullptr, 2)"},
