@@ -6,7 +6,7 @@ if(NOT WIN32)
   find_package(Cups REQUIRED)
   target_link_libraries(basicrt PUBLIC Cups::Cups)
   # Operating-system services: XTest for synthetic clicks and typing.
-  target_link_libraries(basicrt PUBLIC ${X11_XTest_LIB})
+  target_link_libraries(basicrt PUBLIC X11::Xtst)
 endif()
 # Sound: ALSA on Linux (runtime/platform/audio_posix.cpp); Windows uses winmm, linked above.
 if(NOT WIN32)

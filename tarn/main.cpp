@@ -6,9 +6,15 @@
 //   tarn --emit-cpp prog.bas    the C++ on standard output
 //   tarn --console ...          a program with no window: PRINT to standard output,
 //                               INPUT from standard input
+//   tarn --windows prog.bas     prog.exe, a Windows program (cross-compiled, not run)
 //
 // The C++ compiler is the one the build used (else `c++` on PATH); the runtime's headers
-// and library are found relative to tarn's own executable, as the build laid them out.
+// and library are found relative to tarn's own executable: first as the build tree lays
+// them out, else as `cmake --install` does (bin/tarn, include/, lib/). The Windows runtime
+// is the folder scripts/windows/build.sh fills (build/windows-runtime in the source tree,
+// lib/basicrt/windows when installed) or the one --windows-runtime names: lib/ with the
+// cross-built libbasicrt.a, freeglut and FreeType, and `compiler`, the path of the
+// mingw-w64 C++ compiler that built them.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +45,11 @@ const char *const USAGE =
     "  --emit-cpp      print the translated C++ and stop\n"
     "  --console       a program with no window: PRINT writes to standard output, INPUT\n"
     "                  and LINE INPUT read standard input\n"
+    "  --windows       build a 64-bit Windows program (prog.exe, one statically linked\n"
+    "                  file) with mingw-w64; it is not run. Needs the Windows runtime\n"
+    "                  that `bash scripts/windows/build.sh` builds\n"
+    "  --windows-runtime DIR\n"
+    "                  the Windows runtime's folder for --windows\n"
     "  -O0 | -O1 | -O2 the C++ optimisation level (default -O1)\n"
     "  --keep-cpp      keep the C++ file beside the executable (PATH.cpp)\n"
     "  --time          report the time of each step on standard error\n"
@@ -51,6 +62,8 @@ struct Options {
   bool compile_only = false;
   bool emit_cpp = false;
   bool console = false;
+  bool windows = false;
+  std::string windows_runtime;
   bool keep_cpp = false;
   bool timing = false;
   std::string optimise = "-O1";
@@ -65,6 +78,43 @@ fs::path self_folder(const char *argv0) {
   fs::path p = fs::read_symlink("/proc/self/exe", ec);
   if (ec) p = fs::absolute(argv0, ec);
   return p.parent_path();
+}
+
+// Where the runtime's headers, library and precompiled glue header lie.
+struct Layout {
+  fs::path include_dir;
+  fs::path library;
+  fs::path pch_dir;
+  fs::path windows_runtime;  // the default folder for --windows
+};
+
+// Both the glue header and the library: an install into a folder of the source tree
+// can put the source's headers where a build tree's tarn expects them.
+bool complete(const Layout &layout) {
+  std::error_code ec;
+  return fs::exists(layout.include_dir / "tarn/support/program.h", ec) &&
+         fs::exists(layout.library, ec);
+}
+
+// The build tree around tarn if there is one, else the installed prefix; false when
+// neither holds the runtime.
+bool find_layout(const fs::path &here, Layout *layout) {
+  Layout build{(here / TARN_SOURCE_FROM_TARN).lexically_normal(),
+               (here / TARN_LIBRARY_FROM_TARN).lexically_normal(),
+               (here / "pch").lexically_normal(),
+               (here / TARN_WINDOWS_FROM_TARN).lexically_normal()};
+  if (complete(build)) {
+    *layout = build;
+    return true;
+  }
+  fs::path lib = (here / TARN_LIBDIR_FROM_BIN).lexically_normal();
+  Layout installed{(here / TARN_INCLUDE_FROM_BIN).lexically_normal(), lib / TARN_LIBRARY_NAME,
+                   lib / "basicrt/pch", lib / "basicrt/windows"};
+  if (complete(installed)) {
+    *layout = installed;
+    return true;
+  }
+  return false;
 }
 
 bool read_file(const std::string &path, std::string *text, std::string *why) {
@@ -95,6 +145,24 @@ int run(const std::string &command) {
   int status = std::system(command.c_str());
   if (status == -1) return 127;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+// The link of a Windows program: the libraries hallway.exe links, all static, in one file.
+constexpr const char *WINDOWS_LINK =
+    " -lfreeglut_static -lglu32 -lopengl32 -lwinmm -lgdi32 -luser32 -lws2_32 -lfreetype"
+    " -static -static-libgcc -static-libstdc++ -s";
+constexpr const char *WINDOWS_DEFINES =
+    " -DFREEGLUT_STATIC -DNOMINMAX -DWIN32_LEAN_AND_MEAN -D_WIN32_WINNT=0x0601";
+
+// The mingw-w64 compiler the Windows runtime was built with, named in its folder; else
+// the POSIX-threads one on PATH.
+std::string windows_compiler(const fs::path &runtime) {
+  std::string text, why;
+  if (read_file((runtime / "compiler").string(), &text, &why)) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (!text.empty()) return text;
+  }
+  return "x86_64-w64-mingw32-g++-posix";
 }
 
 std::string find_compiler() {
@@ -132,6 +200,14 @@ int main(int argc, char **argv) {
       o.emit_cpp = true;
     } else if (a == "--console") {
       o.console = true;
+    } else if (a == "--windows") {
+      o.windows = true;
+    } else if (a == "--windows-runtime") {
+      if (i + 1 >= argc) {
+        std::cerr << "tarn: error: --windows-runtime needs a folder\n";
+        return 2;
+      }
+      o.windows_runtime = argv[++i];
     } else if (a == "--keep-cpp") {
       o.keep_cpp = true;
     } else if (a == "--time") {
@@ -154,6 +230,34 @@ int main(int argc, char **argv) {
   if (o.source.empty()) {
     std::cerr << "tarn: no source file\n" << USAGE;
     return 2;
+  }
+  if (!o.windows_runtime.empty() && !o.windows) {
+    std::cerr << "tarn: error: --windows-runtime is for --windows\n";
+    return 2;
+  }
+  if (o.windows && !o.program_args.empty()) {
+    std::cerr << "tarn: error: a --windows program is built, not run: it takes no arguments\n";
+    return 2;
+  }
+  if (o.windows) o.compile_only = true;
+
+  // The runtime, before any work: a missing one is the first thing to hear about.
+  fs::path here = self_folder(argv[0]);
+  Layout layout;
+  if (!o.emit_cpp && !find_layout(here, &layout)) {
+    std::cerr << "tarn: error: the runtime (its headers and " TARN_LIBRARY_NAME
+                 ") is neither in a build tree nor in an installed prefix around "
+              << here.string() << '\n';
+    return 1;
+  }
+  fs::path windows_runtime =
+      o.windows_runtime.empty() ? layout.windows_runtime : fs::path(o.windows_runtime);
+  std::error_code ec;
+  if (o.windows && !o.emit_cpp && !fs::exists(windows_runtime / "lib/libbasicrt.a", ec)) {
+    std::cerr << "tarn: error: no Windows runtime in " << windows_runtime.string()
+              << " (lib/libbasicrt.a is missing); build it with `bash scripts/windows/build.sh`"
+                 " or name its folder with --windows-runtime DIR\n";
+    return 1;
   }
 
   auto start = std::chrono::steady_clock::now();
@@ -184,6 +288,7 @@ int main(int argc, char **argv) {
   fs::path source_path(o.source);
   fs::path exe =
       o.output.empty() ? source_path.parent_path() / source_path.stem() : fs::path(o.output);
+  if (o.windows && o.output.empty()) exe += ".exe";
   if (exe == source_path) {
     std::cerr << "tarn: the executable would overwrite the source " << o.source << '\n';
     return 1;
@@ -204,20 +309,28 @@ int main(int argc, char **argv) {
   }
   double translate_time = seconds_since(start);
 
-  // The build's layout, relative to this executable.
-  fs::path here = self_folder(argv[0]);
-  fs::path include_dir = (here / TARN_SOURCE_FROM_TARN).lexically_normal();
-  fs::path library = (here / TARN_LIBRARY_FROM_TARN).lexically_normal();
-  fs::path pch_dir = (here / "pch").lexically_normal();
-  std::string command =
-      shell_quote(find_compiler()) + " -std=c++20 " + o.optimise + " " + TARN_EXTRA_FLAGS + " -w";
-  if (o.console) command += " -DTARN_CONSOLE=1";
-  std::error_code ec;
-  if (fs::exists(pch_dir / "tarn/support/program.h.gch", ec) && o.optimise == "-O1")
-    command += " -I" + shell_quote(pch_dir.string());
-  command += " -I" + shell_quote(include_dir.string()) + " " + shell_quote(cpp.string()) + " -o " +
-             shell_quote(exe.string()) + " " + shell_quote(library.string()) + " " +
-             TARN_LINK_LIBRARIES;
+  std::string command;
+  if (o.windows) {
+    // The same compiler, definitions and static link as build/windows/hallway.exe; the
+    // precompiled header is the host compiler's, so it is not used.
+    fs::path lib = windows_runtime / "lib";
+    command = shell_quote(windows_compiler(windows_runtime)) + " -std=c++20 " + o.optimise + " -w" +
+              WINDOWS_DEFINES;
+    if (o.console) command += " -DTARN_CONSOLE=1";
+    command += " -I" + shell_quote(layout.include_dir.string()) + " " + shell_quote(cpp.string()) +
+               " -o " + shell_quote(exe.string()) + " " +
+               shell_quote((lib / "libbasicrt.a").string()) + " -L" + shell_quote(lib.string()) +
+               WINDOWS_LINK;
+  } else {
+    command =
+        shell_quote(find_compiler()) + " -std=c++20 " + o.optimise + " " + TARN_EXTRA_FLAGS + " -w";
+    if (o.console) command += " -DTARN_CONSOLE=1";
+    if (fs::exists(layout.pch_dir / "tarn/support/program.h.gch", ec) && o.optimise == "-O1")
+      command += " -I" + shell_quote(layout.pch_dir.string());
+    command += " -I" + shell_quote(layout.include_dir.string()) + " " + shell_quote(cpp.string()) +
+               " -o " + shell_quote(exe.string()) + " " + shell_quote(layout.library.string()) +
+               " " + TARN_LINK_LIBRARIES;
+  }
   auto compile_start = std::chrono::steady_clock::now();
   int status = run(command);
   if (!o.keep_cpp) fs::remove(cpp, ec);

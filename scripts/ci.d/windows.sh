@@ -39,7 +39,33 @@ done < <(find build/windows/tests -name 'test_*.exe' | sort)
 # the normal build. The services driver points wine's COM1 at a pseudo-terminal of its own.
 cmake -S . -B build/normal -G Ninja -DRT_WINE_HALLWAY="$root/build/windows/hallway.exe" \
   -DRT_WINE_TESTS="$root/build/windows/tests" >/dev/null &&
-  cmake --build build/normal --target test_game_wine test_services >/dev/null || failed=1
+  cmake --build build/normal --target tarn test_game_wine test_services >/dev/null || failed=1
+
+# A BASIC program built for Windows by the Linux tarn (`tarn --windows`) with the runtime
+# the build above left in build/windows-runtime, run under wine: a console program whose
+# standard output and a file it writes are checked.
+tarn_start=$(date +%s)
+program=build/windows/tarn-program
+rm -rf "$program" && mkdir -p "$program"
+cat >"$program/hello.bas" <<'BAS'
+OPEN "written.txt" FOR OUTPUT AS #1
+FOR i = 1 TO 3
+  PRINT #1, "line"; i
+NEXT
+CLOSE #1
+PRINT "hello from "; UCASE$("windows"); 6 * 7
+BAS
+if timeout 120 build/normal/tarn/tarn --windows --console "$program/hello.bas"; then
+  echo "tarn --windows: hello.exe $(stat -c %s "$program/hello.exe") bytes in $(($(date +%s) - tarn_start)) s"
+  out=$(cd "$program" && timeout 60 wine hello.exe </dev/null | tr -d '\r')
+  [ "$out" = "hello from WINDOWS 42 " ] || { echo "FAILED: hello.exe under wine printed '$out'"; failed=1; }
+  written=$(tr -d '\r' <"$program/written.txt" 2>/dev/null)
+  [ "$written" = $'line 1 \nline 2 \nline 3 ' ] ||
+    { echo "FAILED: hello.exe under wine wrote '$written'"; failed=1; }
+else
+  echo "FAILED: tarn --windows could not build hello.exe"
+  failed=1
+fi
 timeout 600 build/normal/tests/game/test_game_wine || failed=1
 timeout 600 build/normal/tests/wine/test_services --gtest_filter='*/wine:WineDesktopInput.*' --gtest_brief=1 || failed=1
 

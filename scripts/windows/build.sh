@@ -2,7 +2,8 @@
 # Builds the Windows executable on Linux: build/windows/hallway.exe, one statically linked
 # file that runs on 64-bit Windows (and under wine). Installs mingw-w64 when it is missing,
 # builds freeglut and FreeType (and, with --tests, GoogleTest) for Windows from Debian's own
-# source packages with the same tool chain into build/windows-deps, then the game.
+# source packages with the same tool chain into build/windows-deps, then the game, and
+# leaves the runtime tarn --windows builds programs with in build/windows-runtime.
 #   bash scripts/windows/build.sh           the game only
 #   bash scripts/windows/build.sh --tests   the game and the in-process test suites
 set -euo pipefail
@@ -98,4 +99,12 @@ cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_PREFIX_PATH="$prefix" -DRT_TESTS="$with_tests" \
   -DRT_WERROR="${RT_WERROR:-OFF}" >/dev/null
 cmake --build build/windows
+
+# The Windows runtime for `tarn --windows`: the cross-built runtime and the libraries it
+# links, and the compiler that built them (tarn compiles programs with the same one).
+runtime_dir=build/windows-runtime
+mkdir -p "$runtime_dir/lib"
+cp build/windows/libbasicrt.a "$prefix/lib/libfreeglut_static.a" "$prefix/lib/libfreetype.a" \
+  "$runtime_dir/lib/"
+cp build/windows/compiler.txt "$runtime_dir/compiler"
 echo "Built $root/build/windows/hallway.exe ($(stat -c %s build/windows/hallway.exe) bytes)"
