@@ -69,10 +69,12 @@ TEST_F(ChainWindowTest, ScreenAndCommandTailReachTheChainedProgram) {
 }
 
 TEST_F(ChainWindowTest, CompilerBesideTheProgramBuildsAMissingOne) {
-  // The stand-in compiler puts a copy of the program where CHAIN looks last.
+  // The stand-in compiler, asked for the program in the running program's folder (a window
+  // program, as this one), puts a copy of the program there.
   std::ofstream tarn(dir + "/a/tarn");
-  tarn << "#!/bin/sh\n[ \"$1\" = -c ] && [ \"$2\" = \"" << dir
-       << "/b/third.bas\" ] && cp \"$(dirname \"$0\")/first\" \"$(dirname \"$0\")/third\"\n";
+  tarn << "#!/bin/sh\n[ \"$#\" = 4 ] && [ \"$1\" = -c ] && [ \"$2\" = -o ] && [ \"$3\" = \"" << dir
+       << "/a/third\" ] && [ \"$4\" = \"" << dir
+       << "/b/third.bas\" ] && cp \"$(dirname \"$0\")/first\" \"$3\"\n";
   tarn.close();
   fs::permissions(dir + "/a/tarn", fs::perms::owner_all);
   ProcessOptions options;
