@@ -3,7 +3,8 @@
 # (scripts/windows/build.sh), the suites run under wine, the game played under wine on a
 # private Xvfb display by the Linux game driver (tests/game/wine_test.cpp), and the host
 # services (serial ports, sockets, clipboard, desktop capture) run under wine by their
-# Linux driver (tests/wine/services_test.cpp).
+# Linux driver (tests/wine/services_test.cpp), and programs tarn builds for Windows (one
+# that CHAINs to another).
 set -uo pipefail
 cd "$(dirname "$0")/../.." || exit 1
 root=$PWD
@@ -64,6 +65,34 @@ if timeout 120 build/normal/tarn/tarn --windows --console "$program/hello.bas"; 
     { echo "FAILED: hello.exe under wine wrote '$written'"; failed=1; }
 else
   echo "FAILED: tarn --windows could not build hello.exe"
+  failed=1
+fi
+# CHAIN between two such programs: the first starts second.exe and ends; the second finds
+# the COMMON values the first handed on and writes them to a file.
+cat >"$program/first.bas" <<'BAS'
+COMMON SHARED n AS INTEGER, who$
+n = 7
+who$ = "Ada"
+CHAIN "second"
+PRINT "not reached"
+BAS
+cat >"$program/second.bas" <<'BAS'
+COMMON SHARED n AS INTEGER, who$
+OPEN "chained.txt" FOR OUTPUT AS #1
+PRINT #1, "second:"; n; who$
+CLOSE #1
+BAS
+if timeout 120 build/normal/tarn/tarn --windows --console -c "$program/first.bas" &&
+  timeout 120 build/normal/tarn/tarn --windows --console -c "$program/second.bas"; then
+  (cd "$program" && timeout 60 wine first.exe </dev/null >/dev/null)
+  for _ in $(seq 100); do
+    [ -s "$program/chained.txt" ] && break
+    sleep 0.2
+  done
+  chained=$(tr -d '\r' <"$program/chained.txt" 2>/dev/null)
+  [ "$chained" = "second: 7 Ada" ] || { echo "FAILED: CHAIN under wine wrote '$chained'"; failed=1; }
+else
+  echo "FAILED: tarn --windows could not build the CHAIN programs"
   failed=1
 fi
 timeout 600 build/normal/tests/game/test_game_wine || failed=1
