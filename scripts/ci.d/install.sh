@@ -16,6 +16,11 @@ fail() {
   echo "FAILED: $*"
   failed=1
 }
+# A run's exit status and what it printed, against what it should print.
+check_run() {  # what, status, printed, wanted
+  [ "$2" -eq 0 ] || fail "$1 ended with status $2"
+  [ "$3" = "$4" ] || fail "$1 printed '$3', not '$4'"
+}
 
 if ! cmake --install "$build" --prefix "$work/first" >"$work/install.log" 2>&1; then
   cat "$work/install.log"
@@ -37,9 +42,7 @@ if cmake -S tests/install/outside -B "$work/outside" -G Ninja -DCMAKE_BUILD_TYPE
   cmake --build "$work/outside" >>"$work/outside.log" 2>&1; then
   out=$(timeout 30 "$work/outside/outside" one two </dev/null)
   status=$?
-  want=$'outside: 42\n***\narguments: one two'
-  [ $status -eq 0 ] || fail "the outside program ended with status $status"
-  [ "$out" = "$want" ] || fail "the outside program printed '$out', not '$want'"
+  check_run "the outside program" "$status" "$out" $'outside: 42\n***\narguments: one two'
 else
   cat "$work/outside.log"
   fail "the outside project did not build against the installed package"
@@ -59,9 +62,7 @@ BAS
 if (cd "$work/program" && timeout 60 "$prefix/bin/tarn" --console -c sum.bas); then
   out=$(echo 10 | timeout 30 "$work/program/sum")
   status=$?
-  want=$'sum to 10 is 55 \nINSTALLED'
-  [ $status -eq 0 ] || fail "the program the installed tarn built ended with status $status"
-  [ "$out" = "$want" ] || fail "the program the installed tarn built printed '$out', not '$want'"
+  check_run "the program the installed tarn built" "$status" "$out" $'sum to 10 is 55 \nINSTALLED'
 else
   fail "the installed tarn could not build a program"
 fi
