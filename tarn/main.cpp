@@ -171,6 +171,17 @@ std::string find_compiler() {
   return "c++";
 }
 
+// The value after the option at argv[*i] (taken: *i moves on); false, with a message, when
+// the option ends the command line.
+bool option_value(int argc, char **argv, int *i, const char *what, std::string *to) {
+  if (*i + 1 >= argc) {
+    std::cerr << "tarn: error: " << argv[*i] << " needs " << what << "\n";
+    return false;
+  }
+  *to = argv[++*i];
+  return true;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -203,11 +214,7 @@ int main(int argc, char **argv) {
     } else if (a == "--windows") {
       o.windows = true;
     } else if (a == "--windows-runtime") {
-      if (i + 1 >= argc) {
-        std::cerr << "tarn: error: --windows-runtime needs a folder\n";
-        return 2;
-      }
-      o.windows_runtime = argv[++i];
+      if (!option_value(argc, argv, &i, "a folder", &o.windows_runtime)) return 2;
     } else if (a == "--keep-cpp") {
       o.keep_cpp = true;
     } else if (a == "--time") {
@@ -215,11 +222,7 @@ int main(int argc, char **argv) {
     } else if (a == "-O0" || a == "-O1" || a == "-O2" || a == "-O3") {
       o.optimise = a;
     } else if (a == "-o") {
-      if (i + 1 >= argc) {
-        std::cerr << "tarn: -o needs a path\n";
-        return 2;
-      }
-      o.output = argv[++i];
+      if (!option_value(argc, argv, &i, "a path", &o.output)) return 2;
     } else if (!a.empty() && a[0] == '-') {
       std::cerr << "tarn: unknown option " << a << "\n" << USAGE;
       return 2;
